@@ -1,0 +1,32 @@
+#pragma once
+// The relay that the agents run for every hook event (`tovri --tovri-hook <agent> <event>`).
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovri {
+
+inline constexpr std::size_t MAX_HOOK_INPUT_BYTES = 8u * 1024 * 1024;
+
+// The payload read from the input bytes: any JSON value, or null when the bytes are not UTF-8
+// or not JSON.
+nlohmann::json hook_payload(std::string_view input);
+
+// The hook message without its token, or nothing when the event sends none.
+std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
+                                               const nlohmann::json& payload);
+
+// Adds the token from the hook-port file and sends the message to the pet; every failure is silent.
+void deliver_hook_message(nlohmann::json message, const std::filesystem::path& port_file);
+
+// One relay pass over already read input bytes.
+void relay_hook_event(std::string_view agent, std::string_view event, std::string_view input,
+                      const std::filesystem::path& port_file);
+
+// Reads standard input and relays; never prints, never fails.
+void run_hook_relay(std::string_view agent, std::string_view event);
+
+}  // namespace tovri

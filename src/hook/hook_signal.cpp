@@ -1,0 +1,54 @@
+#include "hook/hook_signal.hpp"
+
+#include "hook/white_space.hpp"
+#include "json/utf8.hpp"
+
+namespace tovri {
+
+const std::string* string_member(const nlohmann::json& payload, const char* key) {
+  if (!payload.is_object()) return nullptr;
+  auto it = payload.find(key);
+  if (it == payload.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+bool ends_with_question(std::string_view message) {
+  std::size_t end = message.size();
+  while (end > 0) {
+    auto [c, start] = last_code_point(message, end);
+    // Closing quotes and markdown emphasis after the question mark still end a question.
+    const bool trailing = is_white_space(c) || c == U'"' || c == U'\'' || c == U')' || c == U'*' ||
+                          c == U'_' || c == U'`';
+    if (!trailing) return c == U'?' || c == U'\uFF1F';
+    end = start;
+  }
+  return false;
+}
+
+std::optional<PetSignal> hook_signal(std::string_view event, const nlohmann::json& payload) {
+  if (event == "start") return PetSignal{"start", std::nullopt};
+  if (event == "stop") {
+    const std::string* last = string_member(payload, "last_assistant_message");
+    return PetSignal{last != nullptr && ends_with_question(*last) ? "ask" : "done", std::nullopt};
+  }
+  if (event == "error") {
+    // Current Claude Code names the failure kind `error`; older clients `error_type`.
+    const std::string* kind = string_member(payload, "error_type");
+    if (kind == nullptr) kind = string_member(payload, "error");
+    return PetSignal{"error", kind ? std::optional<std::string>(*kind) : std::nullopt};
+  }
+  if (event == "notify") {
+    const std::string* type = string_member(payload, "notification_type");
+    if (type == nullptr) return std::nullopt;
+    if (*type == "permission_prompt") return PetSignal{"permission", std::nullopt};
+    if (*type == "agent_needs_input") return PetSignal{"ask", std::nullopt};
+    if (*type == "elicitation_dialog" || *type == "elicitation_url_dialog")
+      return PetSignal{"choose", std::nullopt};
+    return std::nullopt;
+  }
+  if (event == "interrupt") return PetSignal{"stopped", std::nullopt};
+  if (event == "permission") return PetSignal{"permission", std::nullopt};
+  return std::nullopt;
+}
+
+}  // namespace tovri

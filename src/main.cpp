@@ -1,0 +1,33 @@
+// One executable, three modes: the pet, the hook relay the agents run, and the link self-test.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hook/hook_relay.hpp"
+#include "platform/command_line.hpp"
+
+namespace {
+
+constexpr int EXIT_START_FAILURE = 101;
+
+int start_failure(const char* description) {
+  std::fprintf(stderr, "토브리를 시작하지 못했다: %s\n", description);
+  return EXIT_START_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args = tovri::command_line_args(argc, argv);
+  const std::string mode = args.size() > 1 ? args[1] : std::string();
+
+  if (mode == "--tovri-hook") {
+    // Without both an agent and an event there is nothing to relay; stdin stays unread.
+    if (args.size() >= 4) tovri::run_hook_relay(args[2], args[3]);
+    return 0;
+  }
+  if (mode == "--agent-link-test") {
+    return start_failure("이 빌드에는 연결 자체 시험이 들어 있지 않다");
+  }
+  return start_failure("이 빌드에는 펫 호스트가 들어 있지 않다");
+}

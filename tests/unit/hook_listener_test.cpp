@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hook/hook_relay.hpp"
+#include "lib/hook_listener.hpp"
+#include "lib/hook_port_file.hpp"
+#include "test_support.hpp"
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Raised {
+  std::string label, event;
+  json payload;
+};
+
+struct Recorder {
+  std::mutex mutex;
+  std::vector<Raised> events;
+
+  std::vector<Raised> snapshot() {
+    std::lock_guard lock(mutex);
+    return events;
+  }
+};
+
+// A running listener with its own hook-port file and a sink that records what it raises.
+struct Listener {
+  tovri::test::TempDir dir;
+  std::filesystem::path port_file = dir.path / "data" / "hook-port";
+  std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+  tovri::HookPort port;
+  mutable std::size_t seen = 0;
+  mutable int markers = 0;
+
+  Listener() {
+    auto rec = recorder;
+    tovri::EventSink sink = [rec](const std::string& label, const std::string& event, const json& payload) {
+      std::lock_guard lock(rec->mutex);
+      rec->events.push_back({label, event, payload});
+      return std::optional<std::string>();
+    };
+    EXPECT_TRUE(tovri::start_hook_listener(sink, port_file));
+    port = *tovri::parse_hook_port(tovri::test::read_file(port_file));
+  }
+
+  void send_raw(std::string_view bytes) const {
+    auto s = tovri::connect_loopback(port.port, 2000ms);
+    ASSERT_TRUE(s);
+    tovri::send_all(*s, bytes);
+  }
+
+  std::string line_with(json message) const {
+    message["token"] = port.token;
+    return message.dump() + "\n";
+  }
+
+  // Sends a marker message and waits for it: everything sent before it has then been handled.
+  // Gives what was raised since the previous marker.
+  std::vector<Raised> events_after_marker() const {
+    const int id = ++markers;
+    send_raw(line_with({{"marker", id}}));
+    std::vector<Raised> ev;
+    EXPECT_TRUE(tovri::test::wait_until(
+        [&] {
+          ev = recorder->snapshot();
+          return !ev.empty() && ev.back().payload.value("marker", 0) == id;
+        },
+        5s));
+    if (ev.empty()) return {};
+    std::vector<Raised> fresh(ev.begin() + static_cast<std::ptrdiff_t>(seen), ev.end() - 1);
+    seen = ev.size();
+    return fresh;
+  }
+};
+
+TEST(HookListener, PortFileAndToken) {
+  Listener l;
+  auto text = tovri::test::read_file(l.port_file);
+  EXPECT_EQ(text, std::to_string(l.port.port) + " " + l.port.token + "\n");
+  ASSERT_EQ(l.port.token.size(), 16u);
+  EXPECT_EQ(l.port.token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(tovri::make_hook_token(), tovri::make_hook_token());
+#ifndef _WIN32
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(l.port_file).permissions() & perms::all, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(l.port_file.parent_path()).permissions() & perms::all, perms::owner_all);
+#endif
+}
+
+TEST(HookListener, RelayRoundTripRaisesAgentWithoutToken) {
+  Listener l;
+  tovri::relay_hook_event("claude", "stop", R"({"session_id":"s1","cwd":"/w/pet","last_assistant_message":"Ready?"})",
+                          l.port_file);
+  auto ev = l.events_after_marker();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].label, "pet");
+  EXPECT_EQ(ev[0].event, "agent");
+  EXPECT_EQ(ev[0].payload, json::parse(R"({"agent":"claude","detail":null,"project":"pet","session":"s1","signal":"ask","title":null})"));
+}
+
+TEST(HookListener, DropsWhatIsNotAValidMessage) {
+  Listener l;
+  std::string upper = l.port.token;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool has_letter = upper != l.port.token;
+
+  if (has_letter) l.send_raw(R"({"signal":"a","token":")" + upper + "\"}\n");
+  l.send_raw(R"({"signal":"b","token":")" + l.port.token + "x\"}\n");
+  l.send_raw(R"({"signal":"c"})" "\n");
+  l.send_raw(R"({"signal":"d","token":12})" "\n");
+  l.send_raw(R"(["token"])" "\n");
+  l.send_raw(l.line_with({{"signal", "e"}}).substr(0, 20));  // cut JSON
+  std::string two = l.line_with({{"signal", "f"}});
+  two.insert(two.size() - 1, " {}");                         // two values on one line
+  l.send_raw(two);
+  std::string bad_utf8 = l.line_with({{"signal", "g"}});
+  bad_utf8.insert(2, "\xff");
+  l.send_raw(bad_utf8);
+  // A line over 65,536 bytes is cut there and no longer parses.
+  l.send_raw(l.line_with({{"signal", "h"}, {"pad", std::string(70000, 'x')}}));
+
+  EXPECT_TRUE(l.events_after_marker().empty());
+}
+
+TEST(HookListener, AcceptsWhatTheProtocolAllows) {
+  Listener l;
+  // No line feed, then closed; bytes after the first line feed ignored; extra members kept;
+  // a repeated token: the last one counts.
+  l.send_raw(R"({"signal":"one","token":")" + l.port.token + "\"}");
+  l.send_raw(l.line_with({{"signal", "two"}}) + "garbage that is not json\n");
+  l.send_raw(l.line_with({{"signal", "three"}, {"extra", {1, 2}}, {"zeta", "z"}}));
+  l.send_raw(" \r  " + l.line_with({{"signal", "four"}}));
+  l.send_raw(R"({"token":"wrong","signal":"five","token":")" + l.port.token + "\"}\n");
+  auto ev = l.events_after_marker();
+  ASSERT_EQ(ev.size(), 5u);
+  EXPECT_EQ(ev[0].payload, json({{"signal", "one"}}));
+  EXPECT_EQ(ev[1].payload, json({{"signal", "two"}}));
+  EXPECT_EQ(ev[2].payload, json({{"signal", "three"}, {"extra", {1, 2}}, {"zeta", "z"}}));
+  EXPECT_EQ(ev[3].payload, json({{"signal", "four"}}));
+  EXPECT_EQ(ev[4].payload, json({{"signal", "five"}}));
+  for (const auto& e : ev) EXPECT_EQ(e.event, "agent");
+}
+
+TEST(HookListener, DebugMessagesOnlyWithDebugFolder) {
+  Listener l;
+  {
+    tovri::test::ScopedEnv env("TOVRI_DEBUG_DIR", nullptr);
+    l.send_raw(l.line_with({{"debug", "unset"}}));
+    EXPECT_TRUE(l.events_after_marker().empty());
+  }
+  {
+    tovri::test::ScopedEnv env("TOVRI_DEBUG_DIR", "");
+    l.send_raw(l.line_with({{"debug", nullptr}, {"value", 1}}));
+    auto ev = l.events_after_marker();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].event, "debug");
+    EXPECT_EQ(ev[0].payload, json({{"debug", nullptr}, {"value", 1}}));
+  }
+  {
+    tovri::test::TempDir dir;
+    tovri::test::ScopedEnv env("TOVRI_DEBUG_DIR", tovri::path_to_utf8(dir.path).c_str());
+    l.send_raw(l.line_with({{"debug", "set"}}));
+    auto ev = l.events_after_marker();
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].event, "debug");
+  }
+}
+
+TEST(HookListener, SilentPeerIsDroppedAfterOneSecond) {
+  Listener l;
+  auto silent = tovri::connect_loopback(l.port.port, 2000ms);
+  ASSERT_TRUE(silent);
+  const auto start = std::chrono::steady_clock::now();
+  auto ev = l.events_after_marker();  // waits in the backlog behind the silent peer
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(ev.empty());
+  EXPECT_GE(waited, 900ms);
+  EXPECT_LT(waited, 4000ms);
+}
+
+}  // namespace
