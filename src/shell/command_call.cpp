@@ -1,0 +1,62 @@
+#include <atomic>
+
+#include "shell/shell.hpp"
+
+namespace tovri {
+
+struct CommandCall::State {
+  Answer answer;
+  std::atomic<bool> answered{false};
+};
+
+CommandCall::CommandCall(std::string name, Json args, std::string label, Answer answer)
+    : name_(std::move(name)), args_(std::move(args)), label_(std::move(label)),
+      state_(std::make_shared<State>()) {
+  state_->answer = std::move(answer);
+}
+
+void CommandCall::resolve(const Json& value) const {
+  if (state_->answered.exchange(true)) return;
+  if (state_->answer) state_->answer(true, value.dump());
+}
+
+void CommandCall::reject(const std::string& error) const {
+  if (state_->answered.exchange(true)) return;
+  if (state_->answer) state_->answer(false, error);
+}
+
+bool CommandCall::answered() const { return state_->answered.load(); }
+
+std::optional<std::string> CommandCall::string_arg(const std::string& key) const {
+  const Json* value = nullptr;
+  if (args_.is_object()) {
+    auto it = args_.find(key);
+    if (it != args_.end()) value = &*it;
+  }
+  if (value == nullptr) {
+    reject("invalid args `" + key + "` for command `" + name_ + "`: command " + name_ +
+           " missing required key " + key);
+    return std::nullopt;
+  }
+  if (!value->is_string()) {
+    reject("invalid args `" + key + "` for command `" + name_ + "`: invalid type: " +
+           std::string(value->type_name()) + ", expected a string");
+    return std::nullopt;
+  }
+  return value->get<std::string>();
+}
+
+bool facility_allowed(const PermissionTable& table, std::string_view key, std::string_view label,
+                      bool app_origin) {
+  if (!app_origin) return false;
+  auto it = table.find(std::string(key));
+  if (it == table.end()) return false;
+  for (const auto& grant : it->second) {
+    for (const auto& window : grant.windows) {
+      if (window == label) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tovri
