@@ -20,6 +20,11 @@ void CommandCall::resolve(const Json& value) const {
   if (state_->answer) state_->answer(true, value.dump());
 }
 
+void CommandCall::resolve(const nlohmann::ordered_json& value) const {
+  if (state_->answered.exchange(true)) return;
+  if (state_->answer) state_->answer(true, value.dump());
+}
+
 void CommandCall::reject(const std::string& error) const {
   if (state_->answered.exchange(true)) return;
   if (state_->answer) state_->answer(false, error);

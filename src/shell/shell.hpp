@@ -91,6 +91,8 @@ class CommandCall {
   const std::string& label() const { return label_; }  // the calling window
 
   void resolve(const Json& value) const;
+  // For results whose keys must keep the order they were written in.
+  void resolve(const nlohmann::ordered_json& value) const;
   void reject(const std::string& error) const;
   bool answered() const;
 
