@@ -20,7 +20,7 @@ void CommandCall::resolve(const Json& value) const {
   if (state_->answer) state_->answer(true, value.dump());
 }
 
-void CommandCall::resolve(const nlohmann::ordered_json& value) const {
+void CommandCall::resolve_ordered(const nlohmann::ordered_json& value) const {
   if (state_->answered.exchange(true)) return;
   if (state_->answer) state_->answer(true, value.dump());
 }

@@ -92,7 +92,7 @@ class CommandCall {
 
   void resolve(const Json& value) const;
   // For results whose keys must keep the order they were written in.
-  void resolve(const nlohmann::ordered_json& value) const;
+  void resolve_ordered(const nlohmann::ordered_json& value) const;
   void reject(const std::string& error) const;
   bool answered() const;
 
