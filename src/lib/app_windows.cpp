@@ -1,0 +1,89 @@
+#include "lib/app_windows.hpp"
+
+namespace tovri {
+
+namespace {
+
+WindowSpec app_window(std::string label, std::string url, std::string title, double width,
+                      double height, double min_width, double min_height) {
+  WindowSpec spec;
+  spec.label = std::move(label);
+  spec.url = std::move(url);
+  spec.title = std::move(title);
+  spec.width = width;
+  spec.height = height;
+  spec.min_width = min_width;
+  spec.min_height = min_height;
+  spec.resizable = true;
+  spec.minimizable = false;
+  spec.maximizable = false;
+  spec.center = true;
+  return spec;
+}
+
+// Brings an open window to the front: only the focus decides the answer.
+std::optional<std::string> bring_to_front(const ShellOps& ops, const std::string& label) {
+  ops.window_op(label, WindowOp::show);
+  ops.window_op(label, WindowOp::unminimize);
+  return ops.window_op(label, WindowOp::focus);
+}
+
+std::optional<std::string> build_and_focus(const ShellOps& ops, const WindowSpec& spec) {
+  if (auto error = ops.build_window(spec)) return error;
+  return ops.window_op(spec.label, WindowOp::focus);
+}
+
+void answer(const CommandCall& call, const std::optional<std::string>& error) {
+  if (error) {
+    call.reject(*error);
+  } else {
+    call.resolve(nullptr);
+  }
+}
+
+}  // namespace
+
+std::string keep_ascii_alnum(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
+  }
+  return out;
+}
+
+std::string tab_switch_script(std::string_view tab) {
+  return "window.tovriTab?.('" + std::string(tab) + "')";
+}
+
+WindowSpec settings_window_spec() {
+  return app_window("settings", "settings.html", "토브리 설정", 660, 540, 560, 440);
+}
+
+WindowSpec play_window_spec(std::string_view cleaned_tab) {
+  return app_window("play", "play.html?tab=" + std::string(cleaned_tab), "토브리 놀이", 560, 800, 480, 520);
+}
+
+void open_settings(const CommandCall& call, const AppHandle& app) {
+  app.ops().spawn_task([call, app] {
+    const ShellOps& ops = app.ops();
+    const WindowSpec spec = settings_window_spec();
+    answer(call, ops.has_window(spec.label) ? bring_to_front(ops, spec.label) : build_and_focus(ops, spec));
+  });
+}
+
+void open_play(const CommandCall& call, const AppHandle& app) {
+  auto tab = call.string_arg("tab");
+  if (!tab) return;
+  app.ops().spawn_task([call, app, tab = keep_ascii_alnum(*tab)] {
+    const ShellOps& ops = app.ops();
+    const std::string label = "play";
+    if (ops.has_window(label)) {
+      ops.eval(label, tab_switch_script(tab));
+      answer(call, bring_to_front(ops, label));
+    } else {
+      answer(call, build_and_focus(ops, play_window_spec(tab)));
+    }
+  });
+}
+
+}  // namespace tovri
