@@ -1,0 +1,270 @@
+// The one way the pages reach the native host and the desktop shell. Outside the shell (the pages
+// opened in an ordinary browser) every operation answers at once with a fixed fallback that
+// describes a macOS host, so the pages load and run without one.
+//
+// Inside the shell nothing is caught here: a command's result or rejection reaches the caller as
+// the shell gave it.
+
+/** The event envelope the shell hands to a listener. */
+export interface BridgeEvent {
+  event: string;
+  id: number;
+  payload: unknown;
+}
+
+/** The object the shell injects into every app page as `window.__TOVRI__`. */
+export interface TovriPageBridge {
+  readonly label: string;
+  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (e: BridgeEvent) => void): Promise<number>;
+  unlisten(event: string, id: number): Promise<void>;
+}
+
+export interface AgentStatus {
+  id: string;
+  name: string;
+  installed: boolean;
+  linked: boolean;
+  file: string;
+}
+
+/** Another program's window, logical pixels. */
+export interface FrontWindow {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** Top-left of the window's outer frame, logical pixels. */
+export interface Position {
+  x: number;
+  y: number;
+}
+
+/** Logical pixels. */
+export interface WorkArea {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+interface PhysicalPoint {
+  x: number;
+  y: number;
+}
+
+interface PhysicalSize {
+  width: number;
+  height: number;
+}
+
+/** A monitor as the shell reports it, physical pixels. */
+export interface Monitor {
+  name: string | null;
+  scaleFactor: number;
+  position: PhysicalPoint;
+  size: PhysicalSize;
+  workArea?: { position: PhysicalPoint; size: PhysicalSize } | null;
+}
+
+/** Ends a subscription made with `listenPayload`. */
+export type Unlisten = () => Promise<void>;
+
+/** The DOM parts the fallbacks use; read from the global scope at each call. */
+interface BrowserWindow {
+  devicePixelRatio?: number;
+  innerWidth?: number;
+  innerHeight?: number;
+  open?(url: string): unknown;
+  __TOVRI__?: TovriPageBridge;
+}
+
+function browserWindow(): BrowserWindow | undefined {
+  return (globalThis as { window?: BrowserWindow }).window;
+}
+
+// Settled once per page load; the pages also read it to skip shell-only work.
+const bridge: TovriPageBridge | undefined = browserWindow()?.__TOVRI__ ?? undefined;
+
+export const inShell: boolean = bridge !== undefined;
+
+function shell(): TovriPageBridge {
+  // Only reached behind an `inShell` check.
+  return bridge as TovriPageBridge;
+}
+
+/**
+ * Sends a host command inside the shell; outside it resolves at once with the fallback
+ * (nothing when none is given).
+ */
+export function invokeOr<T = void>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+  fallback?: T,
+): Promise<T> {
+  if (!inShell) return Promise.resolve(fallback as T);
+  return shell().invoke(cmd, args) as Promise<T>;
+}
+
+function openInBrowser(url: string): void {
+  // A browser that blocks pop-ups answers null or throws; either way the page goes on.
+  try {
+    browserWindow()?.open?.(url);
+  } catch {
+    // nothing to do
+  }
+}
+
+function sampleAgents(): AgentStatus[] {
+  return [
+    { id: "claude", name: "Claude Code", installed: true, linked: false, file: "~/.claude/settings.json" },
+    { id: "codex", name: "Codex", installed: false, linked: false, file: "~/.codex/hooks.json" },
+  ];
+}
+
+export const hostCommands = {
+  name: (): Promise<string> => invokeOr("platform_name", {}, "macos"),
+  keyPermission: (): Promise<boolean> => invokeOr("key_permission", {}, true),
+  requestKeyPermission: (): Promise<void> => invokeOr("request_key_permission"),
+  startKeys: (): Promise<boolean> => invokeOr("start_keys", {}, false),
+  stopKeys: (): Promise<void> => invokeOr("stop_keys"),
+  idleSeconds: (): Promise<number> => invokeOr("idle_seconds", {}, 0),
+  fullscreenActive: (): Promise<boolean> => invokeOr("fullscreen_active", {}, false),
+  screenOff: (): Promise<boolean> => invokeOr("screen_off", {}, false),
+  frontWindows: (): Promise<FrontWindow[]> => invokeOr<FrontWindow[]>("front_windows", {}, []),
+  agentsStatus: (): Promise<AgentStatus[]> => invokeOr("agents_status", {}, sampleAgents()),
+  agentLink: (id: string): Promise<void> => invokeOr("agent_link", { id }),
+  agentUnlink: (id: string): Promise<void> => invokeOr("agent_unlink", { id }),
+  openSettings: (): Promise<void> => {
+    if (inShell) return shell().invoke("open_settings", {}) as Promise<void>;
+    openInBrowser("settings.html");
+    return Promise.resolve();
+  },
+  // Tab ids are the play page's own plain words, so the address takes them as they are.
+  openPlay: (tab: string): Promise<void> => {
+    if (inShell) return shell().invoke("open_play", { tab }) as Promise<void>;
+    openInBrowser("play.html?tab=" + tab);
+    return Promise.resolve();
+  },
+  appReplaceable: (): Promise<boolean> => invokeOr("app_replaceable", {}, true),
+  quit: (): Promise<void> => invokeOr("quit"),
+  debugEnabled: (): Promise<boolean> => invokeOr("debug_enabled", {}, false),
+  debugWrite: (name: string, data: string): Promise<void> => invokeOr("debug_write", { name, data }),
+};
+
+/**
+ * Calls the handler with each payload of the named event (never the envelope). Resolves with a
+ * function that ends the subscription.
+ */
+export async function listenPayload(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
+  if (!inShell) return async () => {};
+  const b = shell();
+  const id = await b.listen(event, (e) => handler(e.payload));
+  return () => b.unlisten(event, id);
+}
+
+/** Sends the event to every window and web view with the label. */
+export async function emitToWindow(label: string, event: string, payload: unknown): Promise<void> {
+  if (!inShell) return;
+  await shell().invoke("plugin:event|emit_to", { target: label, event, payload });
+}
+
+function windowCall<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return shell().invoke("plugin:window|" + cmd, args) as Promise<T>;
+}
+
+function pageScale(): number {
+  return browserWindow()?.devicePixelRatio ?? 1;
+}
+
+// Used when the shell knows no monitor at all.
+const FALLBACK_AREA: WorkArea = { x: 0, y: 0, w: 1440, h: 900 };
+
+/** The monitor's work area (its whole rectangle when it has none) in logical pixels. */
+function logicalWorkArea(monitor: Monitor): WorkArea {
+  const s = monitor.scaleFactor;
+  const area = monitor.workArea ?? { position: monitor.position, size: monitor.size };
+  return {
+    x: area.position.x / s,
+    y: area.position.y / s,
+    w: area.size.width / s,
+    h: area.size.height / s,
+  };
+}
+
+/** Operations on the window the page runs in. */
+export const petWindow = {
+  scale: async (): Promise<number> => {
+    if (!inShell) return pageScale();
+    return windowCall<number>("scale_factor");
+  },
+  primaryScale: async (): Promise<number> => {
+    if (!inShell) return pageScale();
+    const monitor = await windowCall<Monitor | null>("primary_monitor");
+    return monitor ? monitor.scaleFactor : 1;
+  },
+  position: async (): Promise<Position> => {
+    if (!inShell) return { x: 0, y: 0 };
+    // Both from the same moment: a move between two awaits would pair a stale scale.
+    const [outer, s] = await Promise.all([
+      windowCall<PhysicalPoint>("outer_position"),
+      windowCall<number>("scale_factor"),
+    ]);
+    return { x: outer.x / s, y: outer.y / s };
+  },
+  setPosition: async (x: number, y: number): Promise<void> => {
+    if (!inShell) return;
+    await windowCall("set_position", { x, y });
+  },
+  setSize: async (w: number, h: number): Promise<void> => {
+    if (!inShell) return;
+    await windowCall("set_size", { width: w, height: h });
+  },
+  show: async (): Promise<void> => {
+    if (!inShell) return;
+    await windowCall("show");
+  },
+  clickThrough: async (flag: boolean): Promise<void> => {
+    if (!inShell) return;
+    await windowCall("set_ignore_cursor_events", { ignore: flag });
+  },
+  /** The handler gets the envelope; its payload is the new outer position, physical pixels. */
+  onMoved: (handler: (e: BridgeEvent) => void): void => {
+    if (!inShell) return;
+    void shell().listen("window-moved", handler);
+  },
+  workArea: async (): Promise<WorkArea> => {
+    if (!inShell) {
+      const w = browserWindow();
+      return { x: 0, y: 0, w: w?.innerWidth ?? 0, h: w?.innerHeight ?? 0 };
+    }
+    const monitor =
+      (await windowCall<Monitor | null>("current_monitor")) ??
+      (await windowCall<Monitor | null>("primary_monitor"));
+    return monitor ? logicalWorkArea(monitor) : { ...FALLBACK_AREA };
+  },
+};
+
+/** One open key-value store of the shell's settings store. */
+export interface SettingsStore {
+  get(key: string): Promise<{ exists: boolean; value: unknown }>;
+  set(key: string, value: unknown): Promise<void>;
+}
+
+/**
+ * Opens the shell's settings store for a file in the data folder; the shell saves it by itself
+ * shortly after changes. Only inside the shell: a browser has no such store.
+ */
+export async function openSettingsStore(path: string): Promise<SettingsStore> {
+  if (!inShell) throw new Error("the settings store exists only inside the desktop shell");
+  const b = shell();
+  const rid = await b.invoke("plugin:store|load", { path });
+  return {
+    get: (key) => b.invoke("plugin:store|get", { rid, key }) as Promise<{ exists: boolean; value: unknown }>,
+    set: async (key, value) => {
+      await b.invoke("plugin:store|set", { rid, key, value });
+    },
+  };
+}
