@@ -414,9 +414,10 @@ export let STRINGS: Strings = STRINGS_KO;
 /** The current language code: "ko" until the first `setLanguage`. */
 export let currentLanguage: string = "ko";
 
-// The maker's web site; a build setting (VITE_SITE_URL) with the public address as its default.
+// The maker's web site: a build setting (VITE_SITE_ORIGIN, the origin the content policy and the
+// updater also use), with the public address as its default.
 const SITE_ENV = (import.meta as { env?: Record<string, string | undefined> }).env;
-export const SITE_BASE: string = (SITE_ENV?.VITE_SITE_URL ?? "https://vandelcraftery.com").replace(/\/+$/, "");
+export const SITE_BASE: string = (SITE_ENV?.VITE_SITE_ORIGIN || "https://vandelcraftery.com").replace(/\/+$/, "");
 
 /** "ko" when the system's preferred language is Korean, else "en" (also when it is unknown). */
 export function detectLanguage(): "ko" | "en" {
