@@ -1,0 +1,74 @@
+#include "agents/agent_files.hpp"
+
+#include "json/utf8.hpp"
+#include "platform/environment.hpp"
+#include "platform/folders.hpp"
+#include "platform/path_lossy.hpp"
+#include "platform/path_text.hpp"
+
+namespace tovri {
+
+std::filesystem::path agent_config_path(std::string_view relative_path) {
+  const auto home = env_var("TOVRI_AGENT_HOME");
+  const std::filesystem::path base = home ? path_from_utf8(*home) : profile_dir();
+  const auto relative = path_from_utf8(relative_path);
+  return base.empty() ? relative : base / relative;
+}
+
+std::filesystem::path backup_path(std::string_view relative_path) {
+  auto path = agent_config_path(relative_path);
+  path += ".tovri-backup";
+  return path;
+}
+
+std::filesystem::path temporary_path(const std::filesystem::path& target) {
+  const auto name = target.filename().native();
+  const auto dot = name.rfind('.');
+  const auto stem = dot == 0 || dot == name.npos ? name : name.substr(0, dot);
+  auto out = target;
+  out.replace_filename(stem);
+  out += ".tovri-tmp";
+  return out;
+}
+
+std::string current_exe_text() { return path_to_utf8_lossy(current_exe_path()); }
+
+LinkResult io_result_text(const FileResult& result) {
+  if (!result) return std::nullopt;
+  if (!result->os_code) return result->message;
+  return result->message + " (os error " + std::to_string(*result->os_code) + ")";
+}
+
+std::variant<std::string, std::string> read_text_file(const std::filesystem::path& path) {
+  std::string bytes;
+  if (auto err = io_result_text(read_file_bytes(path, bytes))) {
+    return std::variant<std::string, std::string>(std::in_place_index<TEXT_ERROR>, *err);
+  }
+  if (!is_valid_utf8(bytes)) {
+    return std::variant<std::string, std::string>(std::in_place_index<TEXT_ERROR>,
+                                                  "stream did not contain valid UTF-8");
+  }
+  return std::variant<std::string, std::string>(std::in_place_index<TEXT_OK>, std::move(bytes));
+}
+
+LinkResult write_json_file(std::string_view relative_path, const JsonValue& document,
+                           bool ends_with_line_feed) {
+  const auto path = agent_config_path(relative_path);
+  const auto target = resolve_path(path).value_or(path);
+  if (target.has_parent_path()) {
+    if (auto err = io_result_text(create_folders(target.parent_path()))) return err;
+  }
+  const auto attributes = file_attributes(target);
+  const auto temp = temporary_path(target);
+
+  std::string text;
+  write_value_pretty(text, document, 0);
+  if (ends_with_line_feed) text += '\n';
+
+  // Flushed before the rename, so a crash leaves the old file or the new one, never an empty one.
+  if (auto err = io_result_text(write_file_flushed(temp, text, attributes.has_value()))) return err;
+  if (attributes) set_file_attributes(temp, *attributes);  // a failure here is ignored
+  return io_result_text(replace_file(temp, target));
+}
+
+}  // namespace tovri

@@ -1,0 +1,46 @@
+#pragma once
+// The agents' configuration files on disk: where they are, their backups, reading them and
+// replacing them atomically (Part 4.102).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "json/json_value.hpp"
+#include "platform/file_ops.hpp"
+
+namespace tovri {
+
+// Nothing on success, else the text shown to the user.
+using LinkResult = std::optional<std::string>;
+
+// TOVRI_AGENT_HOME when set (even empty), else the profile folder (else an empty base), joined
+// with the relative path. Computed afresh at every call.
+std::filesystem::path agent_config_path(std::string_view relative_path);
+
+// The configuration path with ".tovri-backup" appended to its file name (links not resolved).
+std::filesystem::path backup_path(std::string_view relative_path);
+
+// The target with its extension replaced by "tovri-tmp" (a name without one gets it appended).
+std::filesystem::path temporary_path(const std::filesystem::path& target);
+
+// The running executable's full path as text (U+FFFD for what cannot be represented); empty
+// when it cannot be learned.
+std::string current_exe_text();
+
+// Nothing for success, else "message (os error N)", or the message alone for errors of the
+// program's own (text that is not UTF-8).
+LinkResult io_result_text(const FileResult& result);
+
+// The whole file as UTF-8 text, or the error text.
+std::variant<std::string, std::string> read_text_file(const std::filesystem::path& path);
+inline constexpr std::size_t TEXT_OK = 0, TEXT_ERROR = 1;  // the variant's alternatives
+
+// Writes the document in the writer's layout (and a final line feed when asked) beside the
+// resolved configuration path, flushes it to the disk, puts the remembered permission bits or
+// attributes on it and renames it onto the target.
+LinkResult write_json_file(std::string_view relative_path, const JsonValue& document,
+                           bool ends_with_line_feed);
+
+}  // namespace tovri

@@ -1,0 +1,50 @@
+#pragma once
+// The table of supported agents (Part 4.102).
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace tovri {
+
+// One hook event of an agent: its name in the agent's configuration file and the event argument
+// the hook relay gets for it (Part 3.101).
+struct AgentEvent {
+  std::string_view hook_event;
+  std::string_view argument;
+};
+
+struct AgentSpec {
+  std::string_view id;           // the key in commands and in the hook command line
+  std::string_view name;         // shown to the user
+  std::string_view config_path;  // relative to the home folder, with '/' separators
+  std::span<const AgentEvent> events;
+};
+
+inline constexpr AgentEvent CLAUDE_EVENTS[] = {
+    {"UserPromptSubmit", "start"},
+    {"Stop", "stop"},
+    {"StopFailure", "error"},
+    {"Notification", "notify"},
+};
+
+inline constexpr AgentEvent CODEX_EVENTS[] = {
+    {"UserPromptSubmit", "start"},
+    {"Stop", "stop"},
+    {"PermissionRequest", "permission"},
+    {"Interrupt", "interrupt"},
+};
+
+inline constexpr std::array<AgentSpec, 2> AGENTS = {{
+    {"claude", "Claude Code", ".claude/settings.json", CLAUDE_EVENTS},
+    {"codex", "Codex", ".codex/hooks.json", CODEX_EVENTS},
+}};
+
+// The row with exactly this id, or nullptr.
+inline const AgentSpec* find_agent(std::string_view id) {
+  for (const auto& a : AGENTS) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+}  // namespace tovri

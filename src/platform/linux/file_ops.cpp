@@ -1,0 +1,158 @@
+#include "platform/file_ops.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <system_error>
+
+namespace tovri {
+
+namespace {
+
+FileError os_error(int code) {
+  return FileError{code, std::error_code(code, std::generic_category()).message()};
+}
+
+FileError last_error() { return os_error(errno); }
+
+// Closes the descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  // Closes now, reporting the error (a delayed write error can surface here).
+  FileResult close() {
+    int f = fd;
+    fd = -1;
+    if (::close(f) != 0) return last_error();
+    return std::nullopt;
+  }
+};
+
+FileResult write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+void sync_parent_folder(const std::filesystem::path& file) {
+  auto parent = file.parent_path();
+  if (parent.empty()) parent = ".";
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool file_info_readable(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<FileAttributes> file_attributes(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileAttributes{static_cast<std::uint32_t>(st.st_mode & 07777)};
+}
+
+FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes attributes) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(attributes.bits)) != 0) return last_error();
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::filesystem::path out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return last_error();
+  struct stat st;
+  if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return std::nullopt;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return last_error();
+  struct stat st;
+  if (::fstat(in.fd, &st) != 0) return last_error();
+  // Owner-only until the source's bits are put on it: the copy may hold the user's secrets.
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (out.fd < 0) return last_error();
+  if (::fchmod(out.fd, st.st_mode & 07777) != 0) return last_error();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) break;
+    if (auto e = write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(n)))) return e;
+  }
+  ::fsync(out.fd);
+  return out.close();
+}
+
+FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
+                              bool private_until_attributes) {
+  ::unlink(path.c_str());  // a stale temporary file may be read-only or a link
+  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+              private_until_attributes ? 0600 : 0666));
+  if (f.fd < 0) return last_error();
+  if (auto e = write_all(f.fd, bytes)) return e;
+  if (::fsync(f.fd) != 0) return last_error();
+  return f.close();
+}
+
+FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  sync_parent_folder(to);
+  return std::nullopt;
+}
+
+FileResult remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return last_error();
+  return std::nullopt;
+}
+
+FileResult create_folders(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return os_error(ec.value());
+  return std::nullopt;
+}
+
+}  // namespace tovri

@@ -1,0 +1,189 @@
+#include "platform/file_ops.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/wide_text.hpp"
+
+namespace tovri {
+
+namespace {
+
+FileError os_error(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::wstring text = n != 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
+  if (buf != nullptr) LocalFree(buf);
+  // FormatMessage ends its texts with a line break.
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  std::string message = text.empty() ? "Unknown error " + std::to_string(code) : narrow(text);
+  return FileError{static_cast<int>(code), std::move(message)};
+}
+
+FileError last_error() { return os_error(GetLastError()); }
+
+struct Handle {
+  HANDLE h;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool ok() const { return h != INVALID_HANDLE_VALUE; }
+  FileResult close() {
+    HANDLE x = h;
+    h = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(x)) return last_error();
+    return std::nullopt;
+  }
+};
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileResult write_all(HANDLE h, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr)) return last_error();
+    done += written;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool file_info_readable(const std::filesystem::path& path) {
+  // Follows links, as the information of the file itself is wanted.
+  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return h.ok();
+}
+
+std::optional<FileAttributes> file_attributes(const std::filesystem::path& path) {
+  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.h, &info)) return std::nullopt;
+  return FileAttributes{info.dwFileAttributes};
+}
+
+FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes attributes) {
+  // Only the attributes that SetFileAttributesW takes; the others are the system's own.
+  constexpr DWORD SETTABLE = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                             FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_TEMPORARY;
+  DWORD bits = attributes.bits & SETTABLE;
+  if (!SetFileAttributesW(path.c_str(), bits == 0 ? FILE_ATTRIBUTE_NORMAL : bits)) {
+    return last_error();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path) {
+  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return std::nullopt;
+  std::vector<wchar_t> buf(MAX_PATH + 1);
+  for (;;) {
+    DWORD n = GetFinalPathNameByHandleW(h.h, buf.data(), static_cast<DWORD>(buf.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      std::wstring text(buf.data(), n);
+      // "\\?\C:\..." for a drive path; the plain form is kept where it is one.
+      if (text.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        text = L"\\\\" + text.substr(8);
+      } else if (text.rfind(L"\\\\?\\", 0) == 0 && text.size() >= 7 && text[5] == L':' &&
+                 text.size() - 4 < MAX_PATH) {
+        text = text.substr(4);
+      }
+      return std::filesystem::path(text);
+    }
+    buf.resize(n + 1);
+  }
+}
+
+FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  Handle h(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return last_error();
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(h.h, &size) && size.QuadPart > 0) {
+    out.reserve(static_cast<std::size_t>(size.QuadPart));
+  }
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h.h, buf, sizeof buf, &n, nullptr)) return last_error();
+    if (n == 0) return std::nullopt;
+    out.append(buf, n);
+  }
+}
+
+FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
+  Handle h(CreateFileW(to.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h.ok()) FlushFileBuffers(h.h);  // a read-only copy cannot be opened so; it stays unflushed
+  return std::nullopt;
+}
+
+FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
+                              bool /*private_until_attributes: rights are inherited*/) {
+  // A stale temporary file may carry the read-only or hidden attribute.
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return last_error();
+  if (auto e = write_all(h.h, bytes)) return e;
+  if (!FlushFileBuffers(h.h)) return last_error();
+  return h.close();
+}
+
+FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return last_error();
+  }
+  return std::nullopt;
+}
+
+FileResult remove_file(const std::filesystem::path& path) {
+  if (!DeleteFileW(path.c_str())) return last_error();
+  return std::nullopt;
+}
+
+FileResult create_folders(const std::filesystem::path& path) {
+  if (path.empty()) return std::nullopt;
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+    return os_error(ERROR_ALREADY_EXISTS);
+  }
+  const auto parent = path.parent_path();
+  if (!parent.empty() && parent != path) {
+    if (auto e = create_folders(parent)) return e;
+  }
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) {
+      attrs = GetFileAttributesW(path.c_str());
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+    }
+    return os_error(code);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tovri
