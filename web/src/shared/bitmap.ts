@@ -16,6 +16,14 @@ export function round(v: number): number {
   return Math.floor(v + 0.5);
 }
 
+let scratchBuffer = new Int32Array(2112);
+
+/** A reusable list of byte offsets, so the two-pass operations allocate nothing per frame. */
+export function scratch(size: number): Int32Array {
+  if (scratchBuffer.length < size) scratchBuffer = new Int32Array(size);
+  return scratchBuffer;
+}
+
 export class Bitmap {
   readonly width: number;
   readonly height: number;
@@ -82,16 +90,27 @@ export class Bitmap {
    * bitmap included. Collected first and set afterwards so the outline never feeds itself.
    */
   outline(colour: Rgba): void {
-    const collected: number[] = [];
-    for (let y = -1; y <= this.height; y++) {
-      for (let x = -1; x <= this.width; x++) {
-        if (this.filled(x, y)) continue;
-        if (this.filled(x - 1, y) || this.filled(x + 1, y) || this.filled(x, y - 1) || this.filled(x, y + 1)) {
-          if (this.inside(x, y)) collected.push(x, y);
+    const { width: w, height: h, data: d } = this;
+    const collected = scratch(w * h);
+    let n = 0;
+    // Positions outside the bitmap would be dropped when set, so only inside ones are visited;
+    // a neighbour outside counts as not filled.
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) {
+        const i = (y * w + x) * 4 + 3;
+        if (d[i] > 0) continue;
+        if ((x > 0 && d[i - 4] > 0) || (x < w - 1 && d[i + 4] > 0) || (y > 0 && d[i - w * 4] > 0) || (y < h - 1 && d[i + w * 4] > 0)) {
+          collected[n++] = i - 3;
         }
       }
     }
-    for (let k = 0; k < collected.length; k += 2) this.set(collected[k], collected[k + 1], colour);
+    for (let k = 0; k < n; k++) {
+      const i = collected[k];
+      d[i] = colour[0];
+      d[i + 1] = colour[1];
+      d[i + 2] = colour[2];
+      d[i + 3] = colour[3];
+    }
   }
 
   /** Composites the source over this bitmap with its top-left at (dx, dy). */
@@ -149,6 +168,13 @@ export class Bitmap {
   /** A copy of a rectangle; parts of it outside this bitmap come out transparent. */
   crop(x: number, y: number, w: number, h: number): Bitmap {
     const out = new Bitmap(w, h);
+    if (x >= 0 && y >= 0 && x + w <= this.width && y + h <= this.height) {
+      for (let r = 0; r < h; r++) {
+        const from = ((y + r) * this.width + x) * 4;
+        out.data.set(this.data.subarray(from, from + w * 4), r * w * 4);
+      }
+      return out;
+    }
     for (let r = 0; r < h; r++) {
       for (let c = 0; c < w; c++) {
         if (!this.inside(x + c, y + r)) continue;

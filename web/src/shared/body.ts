@@ -158,11 +158,24 @@ export function morphEase(pose: Pose): number {
   return t < 0.5 ? 4 * t * t * t : 1 - (2 - 2 * t) ** 3 / 2;
 }
 
-/** Radius in body units towards θ, blended between the morph's shapes with a three-lobed wobble. */
-export function bodyRadius(pose: Pose, theta: number): number {
-  const from = radiusTable(pose.morphFrom ?? pose.shape);
-  const to = radiusTable(pose.shape);
+interface RadiusBlend {
+  from: Float64Array;
+  to: Float64Array;
+  e: number;
+  /** Wobble amplitude, 0.035 sin(π e). */
+  amp: number;
+}
+
+function radiusBlend(pose: Pose): RadiusBlend {
   const e = morphEase(pose);
+  return { from: radiusTable(pose.morphFrom ?? pose.shape), to: radiusTable(pose.shape), e, amp: 0.035 * Math.sin(Math.PI * e) };
+}
+
+// Below this the wobble factor 1 + amp x sin(..) rounds to exactly 1, so its sine can be skipped.
+const NO_WOBBLE = 5e-17;
+
+function blendedRadius(blend: RadiusBlend, theta: number): number {
+  const { from, to, e, amp } = blend;
   let a = (((theta + Math.PI / 2) / TAU) * RADIUS_SAMPLES) % RADIUS_SAMPLES;
   if (a < 0) a += RADIUS_SAMPLES;
   const i0 = Math.floor(a) % RADIUS_SAMPLES;
@@ -170,7 +183,13 @@ export function bodyRadius(pose: Pose, theta: number): number {
   const i1 = (i0 + 1) % RADIUS_SAMPLES;
   const rFrom = from[i0] + (from[i1] - from[i0]) * f;
   const rTo = to[i0] + (to[i1] - to[i0]) * f;
-  return (rFrom + (rTo - rFrom) * e) * (1 + 0.035 * Math.sin(Math.PI * e) * Math.sin(3 * theta + 1.3));
+  const r = rFrom + (rTo - rFrom) * e;
+  return Math.abs(amp) < NO_WOBBLE ? r : r * (1 + amp * Math.sin(3 * theta + 1.3));
+}
+
+/** Radius in body units towards θ, blended between the morph's shapes with a three-lobed wobble. */
+export function bodyRadius(pose: Pose, theta: number): number {
+  return blendedRadius(radiusBlend(pose), theta);
 }
 
 export interface BodyFrame {
@@ -240,10 +259,82 @@ export interface BodyLayers {
   inner: Bitmap;
 }
 
+/** An ear of one frame: its test constants worked out once instead of for every pixel. */
 interface EarEntry {
   ear: Ear;
   growth: number;
   left: boolean;
+  cos: number;
+  sin: number;
+  /** The grown ear lies within this circle (body units); points outside it cannot hit. */
+  bx: number;
+  by: number;
+  br: number;
+  innerPts: readonly [Point, Point, Point] | null;
+}
+
+function shrunkTriangle(pts: readonly [Point, Point, Point]): [Point, Point, Point] {
+  const [p0, p1, p2] = pts;
+  const mx = (p0.x + p1.x + p2.x) / 3;
+  const my = (p0.y + p1.y + p2.y) / 3 + 0.08;
+  const shrink = (p: Point): Point => ({ x: mx + (p.x - mx) * 0.45, y: my + (p.y - my) * 0.45 });
+  return [shrink(p0), shrink(p1), shrink(p2)];
+}
+
+function prepareEar(ear: Ear, growth: number, left: boolean): EarEntry {
+  let cx: number;
+  let cy: number;
+  let reach: number;
+  if (ear.kind === "ellipse") {
+    cx = ear.cx;
+    cy = ear.cy;
+    reach = Math.max(ear.rx, ear.ry);
+  } else {
+    cx = (ear.pts[0].x + ear.pts[1].x + ear.pts[2].x) / 3;
+    cy = (ear.pts[0].y + ear.pts[1].y + ear.pts[2].y) / 3;
+    reach = Math.max(...ear.pts.map((p) => Math.hypot(p.x - cx, p.y - cy)));
+  }
+  const rot = ear.kind === "ellipse" ? ear.rot : 0;
+  return {
+    ear,
+    growth,
+    left,
+    cos: Math.cos(rot),
+    sin: Math.sin(rot),
+    bx: ear.ax + (cx - ear.ax) * growth,
+    by: ear.ay + (cy - ear.ay) * growth,
+    br: reach * growth * (1 + 1e-9) + 1e-12,
+    innerPts: ear.kind === "triangle" && ear.inner === true ? shrunkTriangle(ear.pts) : null,
+  };
+}
+
+function ellipseHit(x: number, y: number, cx: number, cy: number, rx: number, ry: number, c: number, s: number): boolean {
+  const lx = x - cx;
+  const ly = y - cy;
+  const p = lx * c + ly * s;
+  const q = -lx * s + ly * c;
+  return (p * p) / (rx * rx) + (q * q) / (ry * ry) <= 1;
+}
+
+/** `earHit` with the entry's constants; the same arithmetic, so the same answers. */
+function entryHit(entry: EarEntry, u: number, v: number, part: EarPart): boolean {
+  const { ear, growth } = entry;
+  if (growth <= 0.02) return false;
+  const up = ear.ax + (u - ear.ax) / growth;
+  const vp = ear.ay + (v - ear.ay) / growth;
+  if (ear.kind === "ellipse") {
+    if (part === "outer") return ellipseHit(up, vp, ear.cx, ear.cy, ear.rx, ear.ry, entry.cos, entry.sin);
+    if (ear.inner === undefined) return false;
+    return ellipseHit(up, vp, ear.cx, ear.cy + ear.inner.dy, ear.inner.rx, ear.inner.ry, entry.cos, entry.sin);
+  }
+  if (part === "outer") return inTriangle(up, vp, ear.pts);
+  return entry.innerPts !== null && inTriangle(up, vp, entry.innerPts);
+}
+
+function maxOf(table: Float64Array): number {
+  let m = 0;
+  for (const r of table) if (r > m) m = r;
+  return m;
 }
 
 export function rasterizeBody(pose: Pose): BodyLayers {
@@ -251,11 +342,13 @@ export function rasterizeBody(pose: Pose): BodyLayers {
   const overlay = new Bitmap(FRAME_W, FRAME_H);
   const inner = new Bitmap(FRAME_W, FRAME_H);
   const { cx, cy, sx, sy } = bodyFrame(pose);
-  const e = morphEase(pose);
+  const blend = radiusBlend(pose);
+  const e = blend.e;
 
   const entries: EarEntry[] = [];
   const addEars = (shape: string, growth: number): void => {
-    earList(shape).forEach((ear, i) => entries.push({ ear, growth, left: i % 2 === 0 }));
+    if (growth <= 0.02) return; // absent ears
+    earList(shape).forEach((ear, i) => entries.push(prepareEar(ear, growth, i % 2 === 0)));
   };
   if (pose.morphFrom !== null && pose.morphFrom !== pose.shape) addEars(pose.morphFrom, 1 - e);
   addEars(pose.shape, e);
@@ -264,18 +357,44 @@ export function rasterizeBody(pose: Pose): BodyLayers {
   const tilt = pose.earTilt / (PIXELS_PER_UNIT * sy);
   const bodyColour = currentColors.body;
   const earColour = currentColors.ear;
+  // No point farther out than this can be inside the outline, so its angle need not be taken.
+  const reach = Math.max(maxOf(blend.from), maxOf(blend.to)) * (1 + Math.abs(blend.amp)) * (1 + 1e-9);
+  const reach2 = reach * reach;
 
-  for (let y = 0; y < FRAME_H; y++) {
+  // Only pixels within reach of the body or an ear's circle can be hit: visit just their box.
+  let uMin = -reach;
+  let uMax = reach;
+  let vMin = -reach;
+  let vMax = reach;
+  for (const entry of entries) {
+    const shift = entry.left ? drop + tilt : drop - tilt;
+    uMin = Math.min(uMin, entry.bx - entry.br);
+    uMax = Math.max(uMax, entry.bx + entry.br);
+    vMin = Math.min(vMin, entry.by + shift - entry.br);
+    vMax = Math.max(vMax, entry.by + shift + entry.br);
+  }
+  const ux = PIXELS_PER_UNIT * sx;
+  const vy = PIXELS_PER_UNIT * sy;
+  const x0 = Math.max(0, Math.floor(uMin * ux + cx - 0.5) - 1);
+  const x1 = Math.min(FRAME_W - 1, Math.ceil(uMax * ux + cx - 0.5) + 1);
+  const y0 = Math.max(0, Math.floor(vMin * vy + cy - 0.5) - 1);
+  const y1 = Math.min(FRAME_H - 1, Math.ceil(vMax * vy + cy - 0.5) + 1);
+
+  for (let y = y0; y <= y1; y++) {
     const v = (y + 0.5 - cy) / (PIXELS_PER_UNIT * sy);
-    for (let x = 0; x < FRAME_W; x++) {
+    for (let x = x0; x <= x1; x++) {
       const u = (x + 0.5 - cx) / (PIXELS_PER_UNIT * sx);
-      if (Math.hypot(u, v) <= bodyRadius(pose, Math.atan2(v, u))) body.set(x, y, bodyColour);
-      for (const { ear, growth, left } of entries) {
-        const ve = left ? v - drop - tilt : v - drop + tilt;
-        if (!earHit(ear, u, ve, growth, "outer")) continue;
+      if (u * u + v * v <= reach2 && Math.hypot(u, v) <= blendedRadius(blend, Math.atan2(v, u))) body.set(x, y, bodyColour);
+      for (const entry of entries) {
+        const ve = entry.left ? v - drop - tilt : v - drop + tilt;
+        const du = u - entry.bx;
+        const dv = ve - entry.by;
+        if (du * du + dv * dv > entry.br * entry.br) continue;
+        if (!entryHit(entry, u, ve, "outer")) continue;
+        const ear = entry.ear;
         if (ear.kind === "ellipse" && ear.overlay === true) overlay.set(x, y, earColour);
         else body.set(x, y, bodyColour);
-        if (earHit(ear, u, ve, growth, "inner")) inner.set(x, y, PALETTE.earInner);
+        if (entryHit(entry, u, ve, "inner")) inner.set(x, y, PALETTE.earInner);
       }
     }
   }

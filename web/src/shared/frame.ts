@@ -2,8 +2,8 @@
 // body layers, then shadow, rope, keyboard prop and particles. Also the small pictures made from
 // the same parts: the paw cursor, the tray silhouette and the row where the head begins.
 
-import { Bitmap, round } from "./bitmap";
-import { bodyFrame, FRAME_H, FRAME_W, PIXELS_PER_UNIT, rasterizeBody } from "./body";
+import { Bitmap, round, scratch } from "./bitmap";
+import { bodyFrame, type BodyLayers, FRAME_H, FRAME_W, PIXELS_PER_UNIT, rasterizeBody } from "./body";
 import { drawFace, eyePositions } from "./face";
 import { currentColors, PALETTE } from "./palette";
 import { particleBitmap } from "./particles";
@@ -27,24 +27,35 @@ export const PAW_CURSOR = Object.freeze([
 
 /** Shades the right and bottom edges of every filled area: light falls from the upper left. */
 export function shadeEdges(bitmap: Bitmap): void {
-  const edge: number[] = [];
-  for (let y = 0; y < FRAME_H; y++) {
-    for (let x = 0; x < FRAME_W; x++) {
-      if (bitmap.filled(x, y) && (!bitmap.filled(x + 1, y) || !bitmap.filled(x, y + 1))) edge.push(x, y);
+  const { width: w, height: h, data: d } = bitmap;
+  const rows = Math.min(h, FRAME_H);
+  const cols = Math.min(w, FRAME_W);
+  const edge = scratch(rows * cols);
+  let n = 0;
+  for (let y = 0; y < rows; y++) {
+    for (let x = 0; x < cols; x++) {
+      const i = (y * w + x) * 4;
+      if (d[i + 3] === 0) continue;
+      if (x + 1 >= w || d[i + 7] === 0 || y + 1 >= h || d[i + w * 4 + 3] === 0) edge[n++] = i;
     }
   }
-  const shade = currentColors.shade;
-  for (let k = 0; k < edge.length; k += 2) bitmap.set(edge[k], edge[k + 1], shade);
+  const [r, g, b, a] = currentColors.shade;
+  for (let k = 0; k < n; k++) {
+    const i = edge[k];
+    d[i] = r;
+    d[i + 1] = g;
+    d[i + 2] = b;
+    d[i + 3] = a;
+  }
 }
 
-/** The body with feet and face, or with `finished` false the bare silhouette. */
-export function renderBody(pose: Pose, finished = true): Bitmap {
+/** The raw layers with the feet filled into the body layer. */
+function layersWithFeet(pose: Pose): BodyLayers {
   const layers = rasterizeBody(pose);
   const body = layers.body;
   const fx = 24 + pose.dx;
   const fy = 36 + pose.dy;
   const colour = currentColors.body;
-
   if (pose.step >= 0) {
     const step = pose.step % 4;
     const k = STRIDE[step] * pose.face;
@@ -59,12 +70,18 @@ export function renderBody(pose: Pose, finished = true): Bitmap {
     body.fill(fx - 5, fy, 3, height, colour);
     body.fill(fx + 2, fy, 3, height, colour);
   }
+  return layers;
+}
 
-  if (!finished) {
-    body.draw(layers.overlay);
-    return body;
-  }
+/** Body and overlaid ears in their colours, nothing else. */
+function bareSilhouette(layers: BodyLayers): Bitmap {
+  const bare = layers.body.crop(0, 0, FRAME_W, FRAME_H);
+  bare.draw(layers.overlay);
+  return bare;
+}
 
+function finishBody(layers: BodyLayers, pose: Pose): Bitmap {
+  const body = layers.body;
   shadeEdges(body);
   if (pose.h >= 12) {
     const { cx, cy, sx, sy } = bodyFrame(pose);
@@ -88,6 +105,12 @@ export function renderBody(pose: Pose, finished = true): Bitmap {
   }
   drawFace(body, pose);
   return body;
+}
+
+/** The body with feet and face, or with `finished` false the bare silhouette. */
+export function renderBody(pose: Pose, finished = true): Bitmap {
+  const layers = layersWithFeet(pose);
+  return finished ? finishBody(layers, pose) : bareSilhouette(layers);
 }
 
 /** Two ground rows that narrow as the pet rises. */
@@ -126,8 +149,11 @@ export function keyboardPaws(pawDown: number): Bitmap {
 
 /** The rope from the top of the frame down to the head, with marks that move as the pet climbs. */
 export function drawRope(bitmap: Bitmap, pose: Pose): void {
+  ropeTo(bitmap, pose, headTopRow(renderBody(pose, false)));
+}
+
+function ropeTo(bitmap: Bitmap, pose: Pose, t: number): void {
   const x = 24 + pose.dx;
-  const t = headTopRow(renderBody(pose, false));
   for (let y = 0; y <= t - 2; y++) bitmap.set(x, y, PALETTE.ink);
   for (let y = (pose.climb % 3) + 1; y < t - 2; y += 4) bitmap.set(x - 1, y, PALETTE.ink);
 }
@@ -136,8 +162,10 @@ export function renderFrame(pose: Pose, particles: readonly Particle[] = []): Bi
   const frame = new Bitmap(FRAME_W, FRAME_H);
   // Set straight into the empty frame, so the shadow keeps its translucency.
   if (pose.shadow) drawShadow(frame, pose);
-  if (pose.climb >= 0) drawRope(frame, pose);
-  frame.draw(renderBody(pose));
+  const layers = layersWithFeet(pose);
+  // The rope reaches the bare silhouette's head; one rasterisation serves both.
+  if (pose.climb >= 0) ropeTo(frame, pose, headTopRow(bareSilhouette(layers)));
+  frame.draw(finishBody(layers, pose));
   if (pose.paws === "keyboard") {
     frame.draw(keyboardProp(pose.litKey));
     frame.draw(keyboardPaws(pose.pawDown));
