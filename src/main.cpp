@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/link_self_test.hpp"
 #include "hook/hook_relay.hpp"
 #include "platform/command_line.hpp"
 
@@ -27,7 +28,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "--agent-link-test") {
-    return start_failure("이 빌드에는 연결 자체 시험이 들어 있지 않다");
+    // Alone it runs with an empty folder text (which the guard refuses); more arguments are ignored.
+    return tovri::agent_link_test(args.size() > 2 ? args[2] : std::string());
   }
   return start_failure("이 빌드에는 펫 호스트가 들어 있지 않다");
 }

@@ -1,0 +1,156 @@
+#include "agents/link_self_test.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "agents/agent_files.hpp"
+#include "agents/agents.hpp"
+#include "agents/hook_linking.hpp"
+#include "json/json_value.hpp"
+#include "platform/console_text.hpp"
+#include "platform/environment_write.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/folders.hpp"
+#include "platform/path_lossy.hpp"
+#include "platform/path_text.hpp"
+
+namespace tovri {
+
+const std::string_view SAMPLE_SETTINGS =
+    "{\n"
+    "  \"model\": \"opus\",\n"
+    "  \"permissions\": {\n"
+    "    \"allow\": [\n"
+    "      \"Bash(ls:*)\"\n"
+    "    ],\n"
+    "    \"deny\": []\n"
+    "  },\n"
+    "  \"hooks\": {\n"
+    "    \"Stop\": [\n"
+    "      {\n"
+    "        \"hooks\": [\n"
+    "          {\n"
+    "            \"type\": \"command\",\n"
+    "            \"command\": \"say 끝\"\n"
+    "          }\n"
+    "        ]\n"
+    "      }\n"
+    "    ]\n"
+    "  },\n"
+    "  \"cleanupPeriodDays\": 1e2,\n"
+    "  \"env\": {\n"
+    "    \"A\": \"첫줄\\n둘째 \\\"따옴\\\" \\u0001 😀\"\n"
+    "  }\n"
+    "}\n";
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The number of the agent's own entries in the text (0 when it is not a document).
+std::size_t count_own_entries(std::string_view text, std::string_view agent_id) {
+  auto parsed = parse_document(text);
+  const auto* document = std::get_if<JsonValue>(&parsed);
+  if (document == nullptr) return 0;
+  const JsonValue* hooks = object_get(*document, "hooks");
+  if (hooks == nullptr || !hooks->is_object()) return 0;
+  std::size_t count = 0;
+  for (const auto& event : hooks->members) {
+    if (!event.value.is_array()) continue;
+    for (const auto& group : event.value.elements) {
+      const JsonValue* entries = object_get(group, "hooks");
+      if (entries == nullptr || !entries->is_array()) continue;
+      for (const auto& entry : entries->elements) {
+        if (is_own_hook_entry(entry, agent_id)) ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// The steps after the guard; the failure reason, or nothing on a pass.
+LinkResult run_cycle(const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_from_utf8(folder), ignored);
+  for (const char* sub : {"/.claude", "/.codex"}) {
+    if (auto err = io_result_text(create_folders(path_from_utf8(folder + sub)))) return err;
+  }
+  const auto settings = path_from_utf8(folder + "/.claude/settings.json");
+  if (auto err = io_result_text(write_file_flushed(settings, SAMPLE_SETTINGS, false))) return err;
+
+  for (const auto& agent : AGENTS) {
+    const std::string name(agent.name);
+    if (auto err = link_agent_hooks(agent)) return err;
+    if (auto err = link_agent_hooks(agent)) return err;
+    auto read = read_text_file(agent_config_path(agent.config_path));
+    if (read.index() == TEXT_ERROR) return std::get<TEXT_ERROR>(read);
+    const std::string& text = std::get<TEXT_OK>(read);
+    write_text(OutputStream::standard_output, "── " + name + " 연결 뒤\n" + text + "\n");
+    const std::size_t count = count_own_entries(text, agent.id);
+    if (!agent_is_linked(agent) || count != agent.events.size()) {
+      return name + " hook 수가 " + std::to_string(count) + " 이다";
+    }
+    if (auto err = unlink_agent_hooks(agent)) return err;
+    if (agent_is_linked(agent)) return name + " 끊은 뒤에도 남았다";
+  }
+
+  auto restored = read_text_file(settings);
+  if (restored.index() == TEXT_ERROR) return std::get<TEXT_ERROR>(restored);
+  if (std::get<TEXT_OK>(restored) != SAMPLE_SETTINGS) {
+    return "Claude 설정이 원본과 다르다\n" + std::get<TEXT_OK>(restored);
+  }
+  if (file_info_readable(path_from_utf8(folder + "/.codex/hooks.json"))) {
+    return std::string("새로 만든 Codex 파일이 남았다");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool link_test_folder_accepted(std::string_view folder, std::string_view temp_folder_text) {
+  std::string temp(temp_folder_text);
+  if (!temp.empty() && !is_separator(temp.back())) temp += '/';
+  std::string_view rest;
+  bool inside = false;
+  for (std::string_view prefix : {std::string_view(temp), std::string_view("/private/tmp/"),
+                                  std::string_view("/tmp/")}) {
+    if (prefix.size() > 1 && folder.starts_with(prefix)) {
+      rest = folder.substr(prefix.size());
+      inside = true;
+      break;
+    }
+  }
+  if (!inside) return false;
+  // Every component of the whole text: no "..", and something real after the prefix.
+  auto components_ok = [](std::string_view text, bool& has_real) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && !is_separator(text[i])) continue;
+      const auto part = text.substr(start, i - start);
+      if (part == "..") return false;
+      if (!part.empty() && part != ".") has_real = true;
+      start = i + 1;
+    }
+    return true;
+  };
+  bool unused = false, real_after_prefix = false;
+  return components_ok(folder, unused) && components_ok(rest, real_after_prefix) &&
+         real_after_prefix;
+}
+
+int agent_link_test(std::string_view folder_text) {
+  const std::string folder(folder_text);
+  if (!link_test_folder_accepted(folder, path_to_utf8_lossy(temp_dir()))) {
+    write_text(OutputStream::standard_error, "임시 폴더만 쓴다: " + folder + "\n");
+    return 1;
+  }
+  set_env_var("TOVRI_AGENT_HOME", folder);
+  if (auto reason = run_cycle(folder)) {
+    write_text(OutputStream::standard_error, "실패: " + *reason + "\n");
+    return 1;
+  }
+  write_text(OutputStream::standard_output, "통과: 두 번 연결해도 한 벌, 끊으면 원본과 같다\n");
+  return 0;
+}
+
+}  // namespace tovri
