@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Bitmap } from "./bitmap";
-import { bodyFrame, bodyRadius, earList, morphEase, radiusTable, rasterizeBody, shapeRadius } from "./body";
+import { bodyFrame, bodyRadius, earHit, earList, inTriangle, morphEase, radiusTable, rasterizeBody, shapeRadius } from "./body";
 import { makePose, SHAPES, type Pose, type ShapeId } from "./pose";
 
 function count(b: Bitmap): number {
@@ -185,5 +185,66 @@ describe("morph", () => {
     // At morph 0 the ears are gone altogether: only the round body is left.
     const none = rasterizeBody(makePose({ shape: "rabbit", morphFrom: "rabbit", morph: 0 })).inner.bounds();
     expect(none).toBeNull();
+  });
+});
+
+describe("ear tests", () => {
+  const [bearLeft] = earList("bear");
+  const [catLeft] = earList("cat");
+
+  it.each<[string, boolean]>([
+    ["bear ear centre, full size", earHit(bearLeft, -0.68, -0.9, 1, "outer")],
+    ["half size: the centre moves half-way to the anchor", earHit(bearLeft, (-0.56 + -0.68) / 2, (-0.66 + -0.9) / 2, 0.5, "outer")],
+    ["a cat ear corner counts as inside", earHit(catLeft, -0.82, -1.3, 1, "outer")],
+    ["a point on a triangle edge is inside", inTriangle(0.5, 0, [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }])],
+    ["cat inner ear near the centroid", earHit(catLeft, -0.69, -0.73, 1, "inner")],
+  ])("hit: %s", (_name, hit) => expect(hit).toBe(true));
+
+  it.each<[string, boolean]>([
+    ["growth 0.02 is absent", earHit(bearLeft, -0.68, -0.9, 0.02, "outer")],
+    ["an ear without an inner part", earHit(bearLeft, -0.68, -0.9, 1, "inner")],
+    ["the full-size edge, once the ear shrinks", earHit(bearLeft, -0.68 - 0.32, -0.9, 0.9, "outer")],
+    ["the cat ear's tip is outside its smaller inner ear", earHit(catLeft, -0.82, -1.28, 1, "inner")],
+  ])("miss: %s", (_name, hit) => expect(hit).toBe(false));
+
+  // The rasteriser works its ear and outline constants out once per frame; a pixel-by-pixel
+  // walk through the plain definitions must give the very same layers.
+  it.each<[string, Partial<Pose>]>([
+    ...SHAPES.map((shape): [string, Partial<Pose>] => [shape, { shape }]),
+    ["morphing bear to rabbit", { shape: "rabbit", morphFrom: "bear", morph: 35 }],
+    ["dragged dog", { shape: "dog", w: 16, h: 21, earDrop: 3, earTilt: -2 }],
+    ["melted cat", { shape: "cat", w: 30, h: 7, earDrop: 1, dx: 3, dy: -2 }],
+  ])("matches the plain definitions: %s", (_name, fields) => {
+    const pose = makePose(fields);
+    const got = rasterizeBody(pose);
+    const { cx, cy, sx, sy } = bodyFrame(pose);
+    const e = morphEase(pose);
+    const ears: [ReturnType<typeof earList>[number], number, boolean][] = [];
+    if (pose.morphFrom !== null && pose.morphFrom !== pose.shape) earList(pose.morphFrom).forEach((ear, i) => ears.push([ear, 1 - e, i % 2 === 0]));
+    earList(pose.shape).forEach((ear, i) => ears.push([ear, e, i % 2 === 0]));
+    const drop = pose.earDrop / (10 * sy);
+    const tilt = pose.earTilt / (10 * sy);
+    const want = { body: "", overlay: "", inner: "" };
+    for (let y = 0; y < 44; y++) {
+      for (let x = 0; x < 48; x++) {
+        const u = (x + 0.5 - cx) / (10 * sx);
+        const v = (y + 0.5 - cy) / (10 * sy);
+        let b = Math.hypot(u, v) <= bodyRadius(pose, Math.atan2(v, u));
+        let o = false;
+        let n = false;
+        for (const [ear, growth, left] of ears) {
+          const ve = left ? v - drop - tilt : v - drop + tilt;
+          if (!earHit(ear, u, ve, growth, "outer")) continue;
+          if (ear.kind === "ellipse" && ear.overlay) o = true;
+          else b = true;
+          if (earHit(ear, u, ve, growth, "inner")) n = true;
+        }
+        want.body += b ? "#" : ".";
+        want.overlay += o ? "#" : ".";
+        want.inner += n ? "#" : ".";
+      }
+    }
+    const mask = (bm: Bitmap) => Array.from({ length: 44 * 48 }, (_, i) => (bm.data[i * 4 + 3] > 0 ? "#" : ".")).join("");
+    expect({ body: mask(got.body), overlay: mask(got.overlay), inner: mask(got.inner) }).toEqual(want);
   });
 });
