@@ -94,8 +94,11 @@ bool ends_with_line_feed(std::string_view text) { return !text.empty() && text.b
 
 bool config_mentions_hook(std::string_view text, std::string_view agent_id) {
   if (text.find(hook_option_with(agent_id)) != std::string_view::npos) return true;
+  std::string quoted_id;
+  quoted_id.reserve(agent_id.size() + 2);
+  quoted_id.append(1, '"').append(agent_id).append(1, '"');
   return text.find("\"--tovri-hook\"") != std::string_view::npos &&
-         text.find("\"" + std::string(agent_id) + "\"") != std::string_view::npos;
+         text.find(quoted_id) != std::string_view::npos;
 }
 
 bool agent_is_linked(const AgentSpec& agent) {
