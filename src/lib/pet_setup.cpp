@@ -1,0 +1,57 @@
+#include "lib/pet_setup.hpp"
+
+#include <thread>
+
+#include "agents/agent_files.hpp"
+#include "agents/agents.hpp"
+#include "agents/hook_linking.hpp"
+#include "lib/hook_listener.hpp"
+#include "lib/pet_events.hpp"
+
+namespace tovri {
+
+std::optional<std::string> emit_to_pet(const AppHandle& app, const std::string& event) {
+  return app.emit_to(PET_WINDOW, event, nullptr);
+}
+
+void attach_hidden_owner(const AppHandle& app) {
+  if (!app.ops().has_window(PET_WINDOW)) return;
+  // An owner window only exists on Windows; elsewhere the shell keeps the pet window out of
+  // the taskbar itself, and all that is left is the focus.
+  app.ops().window_op(PET_WINDOW, WindowOp::make_unfocusable);
+}
+
+void relink_moved_hooks() {
+  std::string exe = current_exe_text();
+  // The path as it stands inside a JSON string.
+  std::string escaped;
+  for (char c : exe) {
+    escaped += c;
+    if (c == '\\') escaped += '\\';
+  }
+  for (const auto& agent : AGENTS) {
+    auto text = read_text_file(agent_config_path(agent.config_path));
+    if (text.index() != TEXT_OK) continue;
+    const std::string& config = std::get<TEXT_OK>(text);
+    if (!config_mentions_hook(config, agent.id)) continue;
+    if (config.find(escaped) != std::string::npos) continue;
+    link_agent_hooks(agent);
+  }
+}
+
+void setup_app(const AppHandle& app, const DesktopServices& desktop) {
+  attach_hidden_owner(app);
+  EventSink sink = [app](const std::string& label, const std::string& event, const Json& payload) {
+    return app.emit_to(label, event, payload);
+  };
+  start_hook_listener(sink);
+  relink_moved_hooks();
+  // Lives as long as the process, like the hook server.
+  if (desktop.follow_cursor) std::thread(desktop.follow_cursor, app).detach();
+}
+
+void on_second_instance(const AppHandle& app, const std::vector<std::string>&, const std::string&) {
+  emit_to_pet(app, "reopen");
+}
+
+}  // namespace tovri
