@@ -331,6 +331,12 @@ function entryHit(entry: EarEntry, u: number, v: number, part: EarPart): boolean
   return entry.innerPts !== null && inTriangle(up, vp, entry.innerPts);
 }
 
+function minOf(table: Float64Array): number {
+  let m = Infinity;
+  for (const r of table) if (r < m) m = r;
+  return m;
+}
+
 function maxOf(table: Float64Array): number {
   let m = 0;
   for (const r of table) if (r > m) m = r;
@@ -357,9 +363,12 @@ export function rasterizeBody(pose: Pose): BodyLayers {
   const tilt = pose.earTilt / (PIXELS_PER_UNIT * sy);
   const bodyColour = currentColors.body;
   const earColour = currentColors.ear;
-  // No point farther out than this can be inside the outline, so its angle need not be taken.
+  // No point farther out than this can be inside the outline, so its angle need not be taken,
   const reach = Math.max(maxOf(blend.from), maxOf(blend.to)) * (1 + Math.abs(blend.amp)) * (1 + 1e-9);
   const reach2 = reach * reach;
+  // and every point nearer than this is inside, whatever its angle.
+  const core = Math.min(minOf(blend.from), minOf(blend.to)) * (1 - Math.abs(blend.amp)) * (1 - 1e-9);
+  const core2 = core * core;
 
   // Only pixels within reach of the body or an ear's circle can be hit: visit just their box.
   let uMin = -reach;
@@ -384,7 +393,8 @@ export function rasterizeBody(pose: Pose): BodyLayers {
     const v = (y + 0.5 - cy) / (PIXELS_PER_UNIT * sy);
     for (let x = x0; x <= x1; x++) {
       const u = (x + 0.5 - cx) / (PIXELS_PER_UNIT * sx);
-      if (u * u + v * v <= reach2 && Math.hypot(u, v) <= blendedRadius(blend, Math.atan2(v, u))) body.set(x, y, bodyColour);
+      const d2 = u * u + v * v;
+      if (d2 < core2 || (d2 <= reach2 && Math.hypot(u, v) <= blendedRadius(blend, Math.atan2(v, u)))) body.set(x, y, bodyColour);
       for (const entry of entries) {
         const ve = entry.left ? v - drop - tilt : v - drop + tilt;
         const du = u - entry.bx;

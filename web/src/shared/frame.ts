@@ -92,9 +92,17 @@ function finishBody(layers: BodyLayers, pose: Pose): Bitmap {
     body.recolor(hx + 1, hy - 1, light);
     body.recolor(hx - 1, hy + 1, light);
   }
-  const inner = layers.inner;
-  for (let y = 0; y < FRAME_H; y++) {
-    for (let x = 0; x < FRAME_W; x++) if (inner.filled(x, y)) body.recolor(x, y, PALETTE.earInner);
+  // Inner ears replace the body colour, shading included, wherever the body is filled.
+  const inner = layers.inner.data;
+  const d = body.data;
+  const [r, g, b, a] = PALETTE.earInner;
+  for (let i = 3; i < inner.length; i += 4) {
+    if (inner[i] > 0 && d[i] > 0) {
+      d[i - 3] = r;
+      d[i - 2] = g;
+      d[i - 1] = b;
+      d[i] = a;
+    }
   }
   body.outline(PALETTE.ink);
   const overlay = layers.overlay;
