@@ -1,0 +1,39 @@
+#pragma once
+// The front end built into the executable: every file of the page build, Brotli-compressed in
+// read-only data, found by its exact path.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace tovri {
+
+struct EmbeddedFile {
+  std::string_view path;  // "/index.html", "/assets/pet-<tag>.js"
+  const unsigned char* compressed;
+  std::size_t compressed_size;
+  std::size_t size;  // once decompressed
+};
+
+struct EmbeddedAssets {
+  std::span<const EmbeddedFile> files;
+};
+
+// The table the build generated from the page build (empty where no shell is built).
+EmbeddedAssets embedded_front_end();
+
+// The decompressed file at exactly `path`, with the content type its extension names; nothing
+// for a path that is not in the table or whose bytes do not decompress to their recorded size.
+std::optional<Asset> find_asset(const EmbeddedAssets& assets, std::string_view path);
+
+// "text/html" for ".html" and so on; "application/octet-stream" for anything unknown.
+std::string_view content_type_for(std::string_view path);
+
+// Brotli-decoded bytes of exactly `size` bytes, or nothing when they are not that.
+std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t data_size,
+                                             std::size_t size);
+
+}  // namespace tovri

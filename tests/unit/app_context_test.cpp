@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "lib/app_context.hpp"
+#include "lib/embedded_assets.hpp"
+#include "test_support.hpp"
+
+namespace tovri {
+namespace {
+
+const AppContext& context() {
+  static const AppContext built = generate_app_context(embedded_front_end());
+  return built;
+}
+
+TEST(AppContextTest, PermissionTableCountsCommandsAndGrants) {
+  const auto& table = context().permissions;
+  std::size_t grants = 0;
+  for (const auto& [key, list] : table) {
+    EXPECT_TRUE(key.starts_with("plugin:") && key.find('|') != std::string::npos) << key;
+    for (const auto& grant : list) {
+      EXPECT_EQ(grant.windows, (std::vector<std::string>{"pet", "play", "settings"})) << key;
+    }
+    grants += list.size();
+  }
+  EXPECT_EQ(table.size(), 124u);
+  EXPECT_EQ(grants, 169u);
+  EXPECT_EQ(table.at("plugin:window|scale_factor").size(), 2u);
+  EXPECT_EQ(table.at("plugin:dialog|message").size(), 2u);
+  EXPECT_EQ(table.at("plugin:menu|popup").size(), 2u);
+  EXPECT_EQ(table.at("plugin:store|get").size(), 1u);
+  EXPECT_EQ(table.at("plugin:window|set_ignore_cursor_events").size(), 1u);
+}
+
+TEST(AppContextTest, FacilityCommandsFollowLabelAndOrigin) {
+  const auto& table = context().permissions;
+  struct Case {
+    const char* key;
+    const char* label;
+    bool app_origin;
+    bool allowed;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"plugin:store|get", "pet", true, true},
+           {"plugin:store|get", "settings", true, true},
+           {"plugin:store|get", "play", true, true},
+           {"plugin:window|set_size", "pet", true, true},
+           {"plugin:updater|download_and_install", "settings", true, true},
+           {"plugin:store|get", "other", true, false},
+           {"plugin:store|get", "Pet", true, false},
+           {"plugin:store|get", "pet", false, false},
+           {"plugin:window|set_size", "settings", false, false},
+           {"plugin:process|exit", "pet", true, false},
+           {"plugin:window|close", "pet", true, false},
+           {"plugin:store|get ", "pet", true, false},
+           {"store|get", "pet", true, false},
+       }) {
+    EXPECT_EQ(facility_allowed(table, c.key, c.label, c.app_origin), c.allowed)
+        << c.key << " from " << c.label << (c.app_origin ? "" : " (other origin)");
+  }
+}
+
+TEST(AppContextTest, ContentSecurityPolicy) {
+  const std::string policy = context().config.security.content_security_policy;
+  EXPECT_EQ(policy,
+            "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+            "font-src 'self'; media-src 'self'; connect-src 'self' ipc: http://ipc.localhost "
+            "https://api.open-meteo.com https://air-quality-api.open-meteo.com "
+            "https://vandelcraftery.com");
+  EXPECT_EQ(policy.size(), 254u);
+  EXPECT_EQ(shell_config(context()).content_security_policy, policy);
+}
+
+TEST(AppContextTest, PetWindowIsTheOnlyConfiguredWindow) {
+  const auto& windows = context().config.windows;
+  ASSERT_EQ(windows.size(), 1u);
+  const WindowSpec& pet = windows[0];
+  EXPECT_EQ(pet.label, "pet");
+  EXPECT_EQ(pet.url, "index.html");
+  EXPECT_EQ(pet.title, "토브리");
+  EXPECT_EQ(pet.width, 300);
+  EXPECT_EQ(pet.height, 160);
+  EXPECT_FALSE(pet.x.has_value() || pet.y.has_value() || pet.center);
+  EXPECT_FALSE(pet.visible);
+  EXPECT_TRUE(pet.transparent);
+  EXPECT_FALSE(pet.decorations);
+  EXPECT_TRUE(pet.always_on_top);
+  EXPECT_TRUE(pet.skip_taskbar);
+  EXPECT_FALSE(pet.focus);
+  EXPECT_FALSE(pet.resizable);
+  EXPECT_FALSE(pet.shadow);
+  EXPECT_TRUE(pet.visible_on_all_workspaces);
+  EXPECT_TRUE(pet.accept_first_mouse);
+  EXPECT_TRUE(pet.focusable);
+}
+
+TEST(AppContextTest, ShellConfigCarriesIdentityUpdaterAndIcon) {
+  const ShellConfig shell = shell_config(context());
+  EXPECT_EQ(shell.product_name, "토브리");
+  EXPECT_EQ(shell.product_name.size(), 9u);
+  EXPECT_EQ(shell.version, "0.8.0");
+  EXPECT_EQ(shell.identifier, "com.vandelcraftery.tovri");
+  ASSERT_EQ(shell.windows.size(), 1u);
+  EXPECT_EQ(shell.windows[0].title, shell.product_name);
+  EXPECT_EQ(shell.permissions.size(), 124u);
+
+  const Json& updater = shell.plugins.at("updater");
+  EXPECT_EQ(updater.at("endpoints"),
+            Json::array({"https://vandelcraftery.com/downloads/latest.json"}));
+  EXPECT_EQ(updater.at("windows").at("installMode"), "passive");
+  const std::string pubkey = updater.at("pubkey").get<std::string>();
+  EXPECT_EQ(pubkey.size(), 152u);
+  // The base64 of "untrusted comment: minisign public key ".
+  EXPECT_TRUE(pubkey.starts_with("dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkg"));
+
+  // The application's own 32-pixel icon: some pixels opaque, the corners clear.
+  const std::string& icon = shell.default_window_icon_rgba;
+  ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+  std::size_t opaque = 0;
+  for (std::size_t i = 3; i < icon.size(); i += 4) opaque += icon[i] != 0;
+  EXPECT_GT(opaque, 100u);
+  EXPECT_EQ(icon[3], 0);
+}
+
+TEST(EmbeddedAssetsTest, ContentTypeByExtension) {
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"/index.html", "text/html"},
+           {"/assets/prefs-CTH_x3iN.js", "text/javascript"},
+           {"/assets/pet-5Op5snPL.css", "text/css"},
+           {"/fonts/Galmuri11.ttf", "font/ttf"},
+           {"/fonts/Galmuri-OFL.txt", "text/plain; charset=utf-8"},
+           {"/sounds/done.wav", "audio/wav"},
+           {"/icon.png", "image/png"},
+           {"/icon.svg", "image/svg+xml"},
+           {"/favicon.ico", "image/x-icon"},
+           {"/html", "application/octet-stream"},
+           {"/.html", "application/octet-stream"},
+           {"/assets.js/readme", "application/octet-stream"},
+           {"/index.HTML.bak", "application/octet-stream"},
+       }) {
+    EXPECT_EQ(content_type_for(c.path), c.type) << c.path;
+  }
+}
+
+#ifndef _WIN32
+// Only the Linux build has a shell, and with it the embedded front end.
+TEST(EmbeddedAssetsTest, ServesThePagesByExactPath) {
+  const ShellConfig shell = shell_config(context());
+  const auto index = shell.asset("/index.html");
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(index->content_type, "text/html");
+  EXPECT_NE(index->bytes.find("<canvas id=\"pet\""), std::string::npos);
+  for (const char* page : {"/settings.html", "/play.html"}) {
+    const auto found = shell.asset(page);
+    ASSERT_TRUE(found.has_value()) << page;
+    EXPECT_TRUE(found->bytes.starts_with("<!doctype html>")) << page;
+  }
+
+  // The pixel font exactly as the font package ships it.
+  const auto font = shell.asset("/fonts/Galmuri11.ttf");
+  ASSERT_TRUE(font.has_value());
+  const auto packaged = test::read_file(std::filesystem::path(TOVRI_FIXTURES) / ".." / ".." /
+                                        "web" / "node_modules" / "galmuri" / "dist" /
+                                        "Galmuri11.ttf");
+  ASSERT_GT(packaged.size(), 10000u);
+  EXPECT_EQ(font->bytes.size(), packaged.size());
+  EXPECT_TRUE(font->bytes == packaged);
+  EXPECT_EQ(font->content_type, "font/ttf");
+  EXPECT_TRUE(shell.asset("/fonts/Galmuri-OFL.txt").has_value());
+
+  for (const char* missing : {"/missing.html", "index.html", "/index.html/", "/Index.html",
+                              "//index.html", "/./index.html", "/", ""}) {
+    EXPECT_FALSE(shell.asset(missing).has_value()) << missing;
+  }
+}
+
+TEST(EmbeddedAssetsTest, EveryFileDecompressesToItsSize) {
+  const EmbeddedAssets assets = embedded_front_end();
+  ASSERT_FALSE(assets.files.empty());
+  bool shared_chunk = false;
+  for (const auto& file : assets.files) {
+    const auto found = find_asset(assets, file.path);
+    ASSERT_TRUE(found.has_value()) << file.path;
+    EXPECT_EQ(found->bytes.size(), file.size) << file.path;
+    shared_chunk = shared_chunk || file.path.starts_with("/assets/prefs-");
+  }
+  EXPECT_TRUE(shared_chunk);
+}
+
+TEST(EmbeddedAssetsTest, DamagedBytesGiveNothing) {
+  const EmbeddedAssets assets = embedded_front_end();
+  ASSERT_FALSE(assets.files.empty());
+  const EmbeddedFile& first = assets.files.front();
+  // A recorded size that does not match, and a stream cut short.
+  const EmbeddedFile wrong_size[] = {{first.path, first.compressed, first.compressed_size, first.size + 1}};
+  EXPECT_FALSE(find_asset(EmbeddedAssets{wrong_size}, first.path).has_value());
+  const EmbeddedFile cut[] = {{first.path, first.compressed, first.compressed_size / 2, first.size}};
+  EXPECT_FALSE(find_asset(EmbeddedAssets{cut}, first.path).has_value());
+}
+#else
+TEST(EmbeddedAssetsTest, WindowsBuildHasNoFrontEnd) {
+  EXPECT_TRUE(embedded_front_end().files.empty());
+  EXPECT_FALSE(shell_config(context()).asset("/index.html").has_value());
+}
+#endif
+
+}  // namespace
+}  // namespace tovri
