@@ -1,4 +1,4 @@
-// bench/link: link and unlink of a generated 5 MiB Claude Code settings.json (Part 4.102), next
+// bench/link: link and unlink of a generated 5 MiB Claude Code settings.json, next
 // to parsing and dumping the same text with nlohmann::ordered_json. Prints medians.
 #include <nlohmann/json.hpp>
 

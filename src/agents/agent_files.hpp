@@ -1,6 +1,6 @@
 #pragma once
 // The agents' configuration files on disk: where they are, their backups, reading them and
-// replacing them atomically (Part 4.102).
+// replacing them atomically.
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// The table of supported agents (Part 4.102).
+// The table of supported agents.
 #include <array>
 #include <span>
 #include <string_view>
@@ -7,7 +7,7 @@
 namespace tovri {
 
 // One hook event of an agent: its name in the agent's configuration file and the event argument
-// the hook relay gets for it (Part 3.101).
+// the hook relay gets for it.
 struct AgentEvent {
   std::string_view hook_event;
   std::string_view argument;

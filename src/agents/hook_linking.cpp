@@ -22,7 +22,7 @@ bool is_refilled(std::string_view event, std::span<const AgentEvent> refilled) {
 }
 
 // Removes the agent's own entries in place; true when anything was removed. Same result as
-// building the new hooks object of Part 4.102, without copying the parts that stay.
+// building a new hooks object, without copying the parts that stay.
 // `refilled`: events that the caller (link) fills again at once; those keep their key, and the
 // document keeps its `hooks` key, in place even when emptied, so that linking again does not
 // move them to the end (see link_agent_hooks).
@@ -179,9 +179,9 @@ LinkResult link_agent_hooks(const AgentSpec& agent, std::string_view exe_text) {
     if (!document.is_object()) return std::string(agent.config_path) + " 이 객체가 아니다";
   }
 
-  // Beyond the Part: the agent's own events keep their places while they are filled again. The
-  // Part drops an event key emptied here and appends it anew in the next step, which moves it
-  // behind foreign keys, so that a second link would give other bytes than the first.
+  // The agent's own events keep their places while they are filled again: dropping an emptied
+  // event key and appending it anew would move it behind foreign keys, so that a second link
+  // would give other bytes than the first.
   remove_own_hooks_in_place(document, agent.id, agent.events);
 
   JsonValue hooks = JsonValue::object();
@@ -217,7 +217,7 @@ LinkResult unlink_agent_hooks(const AgentSpec& agent) {
   JsonValue result = std::get<JsonValue>(std::move(parsed));
 
   // Removing anything makes the result differ from the document, so "nothing removed" is the
-  // Part's json_equal test without a copy of the document.
+  // json_equal test without a copy of the document.
   if (!remove_own_hooks_in_place(result, agent.id)) return std::nullopt;
 
   if (result.is_object() && result.members.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Adding the pet's hook entries to an agent's configuration file and taking them out again,
-// touching nothing else in it (Part 4.102).
+// touching nothing else in it.
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The `--agent-link-test` self-test (Part 4.103).
+// The `--agent-link-test` self-test.
 #include <string_view>
 
 namespace tovri {
@@ -8,7 +8,7 @@ namespace tovri {
 extern const std::string_view SAMPLE_SETTINGS;
 
 // The folder text is accepted: inside the system's temporary folder, "/private/tmp/" or "/tmp/".
-// Beyond the Part: the folder must lie strictly inside one of them (a component after the
+// The folder must lie strictly inside one of them (a component after the
 // prefix, a separator after the temporary folder's own text) and have no ".." component, so that
 // the folder that the test empties can never be the temporary folder itself or lie outside it.
 bool link_test_folder_accepted(std::string_view folder, std::string_view temp_folder_text);

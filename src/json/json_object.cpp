@@ -1,4 +1,4 @@
-// Looking up, setting and comparing in the document model (Part 4.101).
+// Looking up, setting and comparing in the document model.
 #include <algorithm>
 
 #include "json/json_value.hpp"

@@ -1,4 +1,4 @@
-// The reader of Part 4.101: one cursor (a byte offset) over the whole text, the first error ends
+// The reader: one cursor (a byte offset) over the whole text, the first error ends
 // the parse with its text.
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// The order-preserving JSON document model of agent linking (Part 4.101): objects are ordered
+// The order-preserving JSON document model of agent linking: objects are ordered
 // lists of entries (repeated keys stay separate entries), numbers keep their source text.
 #include <optional>
 #include <string>
@@ -55,7 +55,7 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 // Result of reading: the document or one error text.
 using JsonParse = std::variant<JsonValue, std::string>;
 
-// The whole text as one value, or the error text of Part 4.101. Beyond the Part, nesting deeper
+// The whole text as one value, or the reader's error text. Nesting deeper
 // than MAX_JSON_DEPTH is refused with "{}번째 글자에서 중첩이 너무 깊다" (offset of the bracket),
 // so a hostile file cannot exhaust the stack.
 JsonParse parse_document(std::string_view text);

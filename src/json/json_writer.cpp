@@ -1,4 +1,4 @@
-// The writer of Part 4.101: two spaces a level, a colon and one space, one member per line.
+// The writer: two spaces a level, a colon and one space, one member per line.
 #include "json/json_value.hpp"
 
 namespace tovri {

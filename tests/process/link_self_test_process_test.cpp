@@ -1,4 +1,4 @@
-// `tovri --agent-link-test` as the user runs it: outputs, exit codes, files left (Part 4.103).
+// `tovri --agent-link-test` as the user runs it: outputs, exit codes, files left.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ namespace {
 
 const std::string EXE = TOVRI_EXE;
 
-// The Part's outputs, with the executable's path as link writes it into the JSON strings.
+// The self-test's outputs, with the executable's path as link writes it into the JSON strings.
 std::string expected_stdout() {
   std::string text = tovri::test::read_file(fs::path(TOVRI_FIXTURES) / "linking" / "self-test.stdout");
   std::string exe;

@@ -1,5 +1,5 @@
 // Windows (under Wine): runs `tovri.exe --agent-link-test` on a new folder under the Windows
-// temporary folder, twice, and on a folder outside it; exit code 0 when all is as Part 4.103 says.
+// temporary folder, twice, and on a folder outside it; exit code 0 when all is as it should be.
 // Usage: link_wine_runner <path of tovri.exe>
 #include <windows.h>
 

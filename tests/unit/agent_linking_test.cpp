@@ -1,4 +1,4 @@
-// Hook linking of Part 4.102 on real files in a temporary agent home: exact bytes after link and
+// Hook linking on real files in a temporary agent home: exact bytes after link and
 // unlink, backups, errors, and the files beside a configuration file.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// The agents table and the rules that tell the pet's own hook entries from foreign ones
-// (Part 4.102).
+// The agents table and the rules that tell the pet's own hook entries from foreign ones.
 #include <gtest/gtest.h>
 
 #include "agents/agents.hpp"

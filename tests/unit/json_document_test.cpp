@@ -1,4 +1,4 @@
-// The JSON document model of Part 4.101: reader errors with their offsets, round trips, the
+// The JSON document model: reader errors with their offsets, round trips, the
 // object operations and the writer's layout.
 #include <gtest/gtest.h>
 

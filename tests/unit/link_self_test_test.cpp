@@ -1,4 +1,4 @@
-// The link self-test of Part 4.103, run in this process: its guard, its sample and its pass.
+// The link self-test, run in this process: its guard, its sample and its pass.
 #include <gtest/gtest.h>
 
 #include "agents/link_self_test.hpp"
