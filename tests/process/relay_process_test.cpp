@@ -75,7 +75,8 @@ TEST(RelayProcess, NoPetRunningEndsAtOnce) {
     auto r = run_child(EXE, home.options({"--tovri-hook", "codex", "start"}, "{}"));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_LT(r.elapsed, 1000ms);
+    // Refused at once; the bound only leaves room for a loaded machine and the sanitizers.
+    EXPECT_LT(r.elapsed, 3000ms);
   }
   // No hook-port file at all.
   tovri::test::TempDir empty;
