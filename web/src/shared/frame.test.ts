@@ -78,8 +78,8 @@ describe("eyes and face", () => {
   });
 
   it.each<[string, string[], string[]]>([
-    ["open", ["oo", "oo", "oo"], ["oo", "oo", "oo"]],
-    ["sparkle", ["ow", "oo", "oo"], ["ow", "oo", "oo"]],
+    ["open", [".oo.", ".oo.", ".oo."], [".oo.", ".oo.", ".oo."]],
+    ["sparkle", [".ow.", ".oo.", ".oo."], [".ow.", ".oo.", ".oo."]],
     ["half", ["....", ".oo.", ".oo."], ["....", ".oo.", ".oo."]],
     ["blink", ["....", "....", ".oo."], ["....", "....", ".oo."]],
     ["closed", ["....", "o..o", ".oo."], ["....", "o..o", ".oo."]],
@@ -93,9 +93,8 @@ describe("eyes and face", () => {
     ] as const) {
       const b = new Bitmap(4, 3);
       drawEye(b, 1, 0, kind, isLeft);
-      const rows = grid(b);
-      // Open and sparkle fill the cell (columns 1-2) only.
-      expect(want.length === 3 && want[0].length === 2 ? rows.map((r) => r.slice(1, 3)) : rows).toEqual(want);
+      // The eye cell is columns 1-2; arcs reach one pixel beyond it on each side.
+      expect(grid(b)).toEqual(want);
     }
   });
 
