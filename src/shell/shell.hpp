@@ -152,6 +152,12 @@ class AppHandle {
   std::shared_ptr<const ShellOps> ops_;
 };
 
+// Names in `AppSetup::facilities` of the facilities this shell provides. The app, event and
+// window commands are always there.
+inline constexpr const char* FACILITY_SINGLE_INSTANCE = "single-instance";
+inline constexpr const char* FACILITY_STORE = "store";
+inline constexpr const char* FACILITY_PROCESS = "process";
+
 // What the host hands to the shell to build and run the application.
 struct AppSetup {
   ShellConfig config;

@@ -1,0 +1,57 @@
+#pragma once
+// The GTK module's own state: the loop, the web context and the windows by label.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shell/module_abi.h"
+
+namespace tovri::gtk {
+
+using Json = nlohmann::json;
+
+struct GtkShell;
+
+struct WebWindow {
+  GtkShell* shell = nullptr;
+  std::string label;
+  std::uint64_t view_id = 0;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool resizable = true;
+  bool ignore_cursor = false;
+  bool has_moved = false;
+  int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
+};
+
+struct GtkShell {
+  tovri_shell_host host{};
+  std::thread::id loop_thread;
+  std::atomic<bool> ended{false};
+  std::atomic<int> exit_code{0};
+  WebKitWebContext* context = nullptr;
+  std::string scheme;       // "tovri"
+  std::string origin;       // "tovri://localhost"
+  std::uint64_t next_view = 1;
+  std::map<std::string, WebWindow*> windows;  // by label
+};
+
+// Copies `text` into memory the caller frees with the module's `free_text`.
+char* copy_text(const std::string& text);
+
+// Window building and the web views (web_windows.cpp).
+void setup_web_context(GtkShell& shell, const Json& options);
+std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
+WebWindow* find_window(GtkShell& shell, const std::string& label);
+
+// Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
+bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
+                 const Json& args, std::string& result);
+
+}  // namespace tovri::gtk

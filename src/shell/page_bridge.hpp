@@ -1,0 +1,52 @@
+#pragma once
+// The page side of the shell's command channel: the script injected into every app page, the
+// messages it posts and the scripts that answer them (see docs/page-bridge.md).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace tovri {
+
+inline constexpr const char* APP_SCHEME = "tovri";
+inline constexpr const char* APP_HOST = "localhost";
+inline constexpr const char* APP_ORIGIN = "tovri://localhost";
+
+// The bridge for the window `label`. Every message it posts carries `token`, which only the
+// injected script knows, so frames of other origins cannot speak for the page.
+std::string page_bridge_script(std::string_view label, std::string_view token);
+
+// True for an address on the app's own origin ("tovri://localhost/...").
+bool is_app_page(std::string_view uri);
+
+// An application page name ("index.html", "play.html?tab=dice") as its address; an address that
+// is already on the app origin stays as it is.
+std::string app_page_url(std::string_view page);
+
+struct PageMessage {
+  std::int64_t id = 0;
+  std::string cmd;
+  Json args;                          // an object
+  std::optional<std::string> error;   // set when the call itself is malformed
+};
+
+// A posted message; nothing when it cannot be answered or was not posted by the bridge (not JSON,
+// no whole-number id, a wrong token).
+std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token);
+
+// The scripts that deliver an answer and an event into the page.
+std::string answer_script(std::int64_t id, bool ok, std::string_view text);
+std::string event_script(std::string_view event, const Json& payload);
+
+// "plugin:<facility>|<command>" split in two; nothing for a host command.
+struct FacilityCommand {
+  std::string facility, command;
+};
+std::optional<FacilityCommand> split_facility_key(std::string_view cmd);
+
+// JSON text with invalid UTF-8 replaced rather than thrown on.
+std::string json_text(const Json& value);
+
+}  // namespace tovri

@@ -1,0 +1,573 @@
+// The desktop shell as the host sees it, on the GTK module: loads the module, serves the app's
+// pages, answers the pages' commands and runs the facilities. The module only shows windows.
+#include "shell/shell.hpp"
+
+#ifdef _WIN32
+
+namespace tovri {
+
+ShellRun run_shell(AppSetup) {
+  return {101, std::string("이 빌드에는 Windows용 데스크톱 셸이 들어 있지 않다")};
+}
+
+}  // namespace tovri
+
+#else
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "lib/hook_port_file.hpp"
+#include "platform/folders.hpp"
+#include "platform/random.hpp"
+#include "shell/language_tags.hpp"
+#include "shell/module_abi.h"
+#include "shell/page_bridge.hpp"
+#include "shell/settings_store.hpp"
+#include "shell/single_instance.hpp"
+
+namespace tovri {
+
+namespace {
+
+struct Listener {
+  std::uint64_t view;
+  std::string event;
+};
+
+struct ModuleShell {
+  AppSetup setup;
+  const tovri_shell_module* module = nullptr;
+  void* handle = nullptr;
+  std::string token;
+  AppHandle app;
+  std::atomic<bool> loop_ended{false};
+
+  // Owned by the loop thread.
+  std::map<std::uint64_t, std::string> views;  // web view to its window's label
+  std::map<std::uint64_t, Listener> listeners;
+  std::uint64_t next_listener = 1;
+  SettingsStores stores;
+
+  bool has_facility(const char* name) const {
+    return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
+           setup.facilities.end();
+  }
+  bool on_loop() const { return module->on_loop_thread(handle) != 0; }
+};
+
+// Hands `work` to the loop thread, after `delay_ms`.
+bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
+  auto* task = new std::function<void()>(std::move(work));
+  auto run = [](void* data) {
+    auto* fn = static_cast<std::function<void()>*>(data);
+    (*fn)();
+    delete fn;
+  };
+  if (shell.module->invoke(shell.handle, delay_ms, run, task) == 0) {
+    delete task;
+    return false;
+  }
+  return true;
+}
+
+// Runs `work` on the loop thread and gives its result: at once there, else by waiting for the
+// loop; `ended` when the loop is gone.
+template <typename R>
+R on_loop(ModuleShell& shell, std::function<R()> work, R ended) {
+  if (shell.on_loop()) return work();
+  struct Wait {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<R> result;
+  };
+  auto wait = std::make_shared<Wait>();
+  const bool posted = post(shell, 0, [wait, work = std::move(work)] {
+    R result = work();
+    std::lock_guard lock(wait->mutex);
+    wait->result = std::move(result);
+    wait->done.notify_all();
+  });
+  if (!posted) return ended;
+  std::unique_lock lock(wait->mutex);
+  while (!wait->result) {
+    if (!wait->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return wait->result.has_value(); }) &&
+        shell.loop_ended.load()) {
+      return ended;
+    }
+  }
+  return std::move(*wait->result);
+}
+
+std::string take_text(ModuleShell& shell, char* text) {
+  std::string out = text ? text : "";
+  if (text) shell.module->free_text(text);
+  return out;
+}
+
+const char* op_name(WindowOp op) {
+  switch (op) {
+    case WindowOp::show: return "show";
+    case WindowOp::hide: return "hide";
+    case WindowOp::unminimize: return "unminimize";
+    case WindowOp::focus: return "focus";
+    case WindowOp::make_unfocusable: return "make_unfocusable";
+  }
+  return "";
+}
+
+bool label_exists(const ModuleShell& shell, const std::string& label) {
+  for (const auto& [view, name] : shell.views) {
+    if (name == label) return true;
+  }
+  return false;
+}
+
+// Loop thread: raises `event` on the web views of `label` (every view when empty) that listen.
+void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
+                   const Json& payload) {
+  std::string script;
+  for (const auto& [id, listener] : shell.listeners) {
+    if (listener.event != event) continue;
+    auto view = shell.views.find(listener.view);
+    if (view == shell.views.end() || (!label.empty() && view->second != label)) continue;
+    if (script.empty()) script = event_script(event, payload);
+    shell.module->eval(shell.handle, listener.view, script.c_str());
+  }
+}
+
+Json spec_json(const WindowSpec& spec, const std::string& bridge) {
+  Json out{{"label", spec.label},
+           {"url", app_page_url(spec.url)},
+           {"title", spec.title},
+           {"width", spec.width},
+           {"height", spec.height},
+           {"center", spec.center},
+           {"resizable", spec.resizable},
+           {"maximizable", spec.maximizable},
+           {"minimizable", spec.minimizable},
+           {"closable", spec.closable},
+           {"focusable", spec.focusable},
+           {"visible", spec.visible},
+           {"transparent", spec.transparent},
+           {"decorations", spec.decorations},
+           {"always_on_top", spec.always_on_top},
+           {"skip_taskbar", spec.skip_taskbar},
+           {"focus", spec.focus},
+           {"visible_on_all_workspaces", spec.visible_on_all_workspaces},
+           {"bridge_script", bridge}};
+  if (spec.x && spec.y) {
+    out["x"] = *spec.x;
+    out["y"] = *spec.y;
+  }
+  if (spec.min_width) out["min_width"] = *spec.min_width;
+  if (spec.min_height) out["min_height"] = *spec.min_height;
+  if (spec.max_width) out["max_width"] = *spec.max_width;
+  if (spec.max_height) out["max_height"] = *spec.max_height;
+  return out;
+}
+
+// Loop thread.
+std::optional<std::string> build_on_loop(ModuleShell& shell, const WindowSpec& spec) {
+  if (label_exists(shell, spec.label)) {
+    return "a window with the label `" + spec.label + "` already exists";
+  }
+  char* error = nullptr;
+  const std::string text = json_text(spec_json(spec, page_bridge_script(spec.label, shell.token)));
+  const std::uint64_t view = shell.module->build_window(shell.handle, text.c_str(), &error);
+  if (view == 0) return take_text(shell, error);
+  shell.views[view] = spec.label;
+  return std::nullopt;
+}
+
+// Loop thread: a window call through the module; the JSON result or the error text.
+std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& label,
+                                         const std::string& op, const Json& args) {
+  char* result = nullptr;
+  const std::string text = json_text(args);
+  const bool ok =
+      shell.module->window_call(shell.handle, label.c_str(), op.c_str(), text.c_str(), &result) != 0;
+  return {ok, take_text(shell, result)};
+}
+
+void schedule_store_save(ModuleShell& shell, std::uint64_t id) {
+  auto it = shell.stores.open.find(id);
+  if (it == shell.stores.open.end()) return;
+  const std::uint64_t changes = it->second.changes;
+  post(shell, STORE_SAVE_DELAY_MS, [&shell, id, changes] {
+    auto store = shell.stores.open.find(id);
+    // A later change has a timer of its own: write once the changes have gone quiet.
+    if (store == shell.stores.open.end() || store->second.changes != changes) return;
+    save_store_if_changed(store->second);
+  });
+}
+
+std::string not_found(const std::string& cmd) { return "command " + cmd + " not found"; }
+
+// Loop thread: one facility command of a page, allowed already.
+void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandCall& call,
+                  std::uint64_t view) {
+  const Json& args = call.args();
+  const ShellConfig& config = shell.setup.config;
+
+  if (key.facility == "app") {
+    if (key.command == "version") return call.resolve(config.version);
+    if (key.command == "name") return call.resolve(config.product_name);
+    if (key.command == "identifier") return call.resolve(config.identifier);
+  } else if (key.facility == "event") {
+    if (key.command == "listen") {
+      auto event = call.string_arg("event");
+      if (!event) return;
+      const std::uint64_t id = shell.next_listener++;
+      shell.listeners[id] = Listener{view, *event};
+      return call.resolve(id);
+    }
+    if (key.command == "unlisten") {
+      auto id = args.find("id");
+      if (id == args.end() || !id->is_number_integer() || id->get<std::int64_t>() < 0) {
+        return call.reject("invalid args `id` for command `unlisten`: expected a listener id");
+      }
+      auto it = shell.listeners.find(id->get<std::uint64_t>());
+      if (it != shell.listeners.end() && it->second.view == view) shell.listeners.erase(it);
+      return call.resolve(nullptr);
+    }
+    if (key.command == "emit" || key.command == "emit_to") {
+      std::string target;
+      if (key.command == "emit_to") {
+        auto found = args.find("target");
+        if (found != args.end() && found->is_object() && found->contains("label")) found = found->find("label");
+        if (found == args.end() || !found->is_string()) {
+          return call.reject("invalid args `target` for command `emit_to`: expected a window label");
+        }
+        target = found->get<std::string>();
+      }
+      auto event = call.string_arg("event");
+      if (!event) return;
+      auto payload = args.find("payload");
+      deliver_event(shell, target, *event, payload == args.end() ? Json() : *payload);
+      return call.resolve(nullptr);
+    }
+  } else if (key.facility == "window") {
+    std::string label = call.label();
+    if (auto named = args.find("label"); named != args.end() && named->is_string()) {
+      label = named->get<std::string>();
+    }
+    auto [ok, text] = window_call(shell, label, key.command, args);
+    if (!ok) return call.reject(text);
+    return call.resolve(Json::parse(text, nullptr, false));
+  } else if (key.facility == "store" && shell.has_facility(FACILITY_STORE)) {
+    StoreAnswer answer = store_command(shell.stores, key.command, args);
+    if (answer.changed != 0) schedule_store_save(shell, answer.changed);
+    if (!answer.ok) return call.reject(answer.error);
+    return call.resolve(answer.value);
+  } else if (key.facility == "process" && shell.has_facility(FACILITY_PROCESS)) {
+    if (key.command == "exit") {
+      int code = 0;
+      if (auto found = args.find("code"); found != args.end()) {
+        if (!found->is_number_integer()) {
+          return call.reject("invalid args `code` for command `exit`: expected a whole number");
+        }
+        code = static_cast<int>(found->get<std::int64_t>());
+      }
+      call.resolve(nullptr);
+      shell.app.ops().exit(code);
+      return;
+    }
+  }
+  call.reject(not_found(call.name()));
+}
+
+void answer_page(ModuleShell& shell, std::uint64_t view, std::int64_t id, bool ok,
+                 const std::string& text) {
+  std::string script = answer_script(id, ok, text);
+  auto deliver = [&shell, view, script = std::move(script)] {
+    if (shell.views.count(view)) shell.module->eval(shell.handle, view, script.c_str());
+  };
+  if (shell.on_loop()) {
+    deliver();
+  } else {
+    post(shell, 0, std::move(deliver));
+  }
+}
+
+// Module callbacks (loop thread).
+
+void on_ready(void* context) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  for (const auto& spec : shell.setup.config.windows) build_on_loop(shell, spec);
+  if (shell.setup.setup) shell.setup.setup(shell.app);
+}
+
+void on_serve(void* context, const char* path, void* request, tovri_shell_respond_fn respond) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  const auto& asset_of = shell.setup.config.asset;
+  std::optional<Asset> asset = asset_of ? asset_of(path) : std::nullopt;
+  if (!asset) return;  // the module answers 404
+  const bool html = asset->content_type.rfind("text/html", 0) == 0;
+  tovri_shell_response response{200, asset->content_type.c_str(),
+                                html ? shell.setup.config.content_security_policy.c_str() : nullptr,
+                                asset->bytes.data(), asset->bytes.size()};
+  respond(request, &response);
+}
+
+void on_message(void* context, std::uint64_t view, const char* label, const char* page_uri,
+                const char* text) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  // Pages off the app origin, and frames without the bridge, get nothing.
+  if (!is_app_page(page_uri) || !shell.views.count(view)) return;
+  auto message = parse_page_message(text, shell.token);
+  if (!message) return;
+  if (message->error) return answer_page(shell, view, message->id, false, *message->error);
+
+  const std::int64_t id = message->id;
+  CommandCall call(message->cmd, std::move(message->args), label,
+                   [&shell, view, id](bool ok, const std::string& answer) {
+                     answer_page(shell, view, id, ok, answer);
+                   });
+  if (auto key = split_facility_key(call.name())) {
+    if (!facility_allowed(shell.setup.config.permissions, call.name(), call.label(), true)) {
+      return call.reject(call.name() + " not allowed");
+    }
+    return run_facility(shell, *key, call, view);
+  }
+  if (!shell.setup.invoke_handler || !shell.setup.invoke_handler(call, shell.app)) {
+    call.reject(not_found(call.name()));
+  }
+}
+
+void on_moved(void* context, std::uint64_t view, const char* label, int x, int y) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  (void)label;
+  std::string script;
+  for (const auto& [id, listener] : shell.listeners) {
+    if (listener.view != view || listener.event != "window-moved") continue;
+    if (script.empty()) script = event_script("window-moved", Json{{"x", x}, {"y", y}});
+    shell.module->eval(shell.handle, view, script.c_str());
+  }
+}
+
+void on_closed(void* context, std::uint64_t view, const char*) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  shell.views.erase(view);
+  std::erase_if(shell.listeners, [view](const auto& entry) { return entry.second.view == view; });
+}
+
+std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
+  auto ops = std::make_shared<ShellOps>();
+  ModuleShell* s = &shell;
+  ops->emit_to = [s](const std::string& label, const std::string& event,
+                     const Json& payload) -> std::optional<std::string> {
+    if (s->on_loop()) {
+      deliver_event(*s, label, event, payload);
+    } else {
+      post(*s, 0, [s, label, event, payload] { deliver_event(*s, label, event, payload); });
+    }
+    return std::nullopt;
+  };
+  ops->run_on_loop = [s](std::function<void()> work) { post(*s, 0, std::move(work)); };
+  ops->spawn_task = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  ops->exit = [s](int code) {
+    s->loop_ended.store(true);
+    s->module->quit(s->handle, code);
+  };
+  ops->has_window = [s](const std::string& label) {
+    return on_loop<bool>(*s, [s, label] { return label_exists(*s, label); }, false);
+  };
+  ops->build_window = [s](const WindowSpec& spec) {
+    return on_loop<std::optional<std::string>>(
+        *s, [s, spec] { return build_on_loop(*s, spec); }, std::string("the event loop has ended"));
+  };
+  ops->window_op = [s](const std::string& label, WindowOp op) {
+    return on_loop<std::optional<std::string>>(
+        *s,
+        [s, label, op]() -> std::optional<std::string> {
+          auto [ok, text] = window_call(*s, label, op_name(op), Json::object());
+          if (!ok) return text;
+          return std::nullopt;
+        },
+        std::string("the event loop has ended"));
+  };
+  ops->eval = [s](const std::string& label, const std::string& script) {
+    return on_loop<std::optional<std::string>>(
+        *s,
+        [s, label, script]() -> std::optional<std::string> {
+          bool any = false;
+          for (const auto& [view, name] : s->views) {
+            if (name == label) any = s->module->eval(s->handle, view, script.c_str()) != 0 || any;
+          }
+          if (!any) return "window not found";
+          return std::nullopt;
+        },
+        std::string("the event loop has ended"));
+  };
+  ops->cursor_position = [s]() {
+    using Point = std::optional<std::pair<double, double>>;
+    return on_loop<Point>(
+        *s,
+        [s]() -> Point {
+          auto [ok, text] = window_call(*s, "", "cursor_position", Json::object());
+          if (!ok) return std::nullopt;
+          Json point = Json::parse(text, nullptr, false);
+          if (!point.is_object() || !point["x"].is_number() || !point["y"].is_number()) return std::nullopt;
+          return std::pair{point["x"].get<double>(), point["y"].get<double>()};
+        },
+        std::nullopt);
+  };
+  return ops;
+}
+
+// The module beside the executable, else in ../lib/tovri/.
+std::optional<std::filesystem::path> find_module() {
+  const auto exe = current_exe_path();
+  if (exe.empty()) return std::nullopt;
+  const auto folder = exe.parent_path();
+  for (const auto& candidate : {folder / TOVRI_SHELL_MODULE_FILE,
+                                folder / ".." / "lib" / "tovri" / TOVRI_SHELL_MODULE_FILE}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> own_command_line() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::string current;
+  for (char c : text) {
+    if (c == '\0') {
+      args.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) args.push_back(std::move(current));
+  return args;
+}
+
+std::string random_token() {
+  static const char HEX[] = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 2; ++i) {
+    std::uint64_t value = random_u64();
+    for (int nibble = 0; nibble < 16; ++nibble) token += HEX[(value >> (nibble * 4)) & 0xf];
+  }
+  return token;
+}
+
+ShellRun failed(std::string error) { return ShellRun{101, std::move(error)}; }
+
+}  // namespace
+
+ShellRun run_shell(AppSetup setup) {
+  const auto data_dir = app_data_dir();
+
+  std::shared_ptr<SingleInstance> instance;
+  const bool guarded =
+      std::find(setup.facilities.begin(), setup.facilities.end(), FACILITY_SINGLE_INSTANCE) !=
+      setup.facilities.end();
+  if (guarded) {
+    std::error_code ec;
+    SecondStart start{own_command_line(), std::filesystem::current_path(ec).string()};
+    auto claim = claim_single_instance(
+        single_instance_socket_path(setup.config.identifier.empty() ? BUNDLE_IDENTIFIER
+                                                                    : setup.config.identifier,
+                                    data_dir),
+        start);
+    if (claim.handed_over) return ShellRun{0, std::nullopt};
+    instance = claim.listener;
+  }
+
+  auto path = find_module();
+  if (!path) {
+    release_single_instance(instance);
+    return failed(std::string("데스크톱 셸 모듈(") + TOVRI_SHELL_MODULE_FILE + ")을 찾지 못했다");
+  }
+  void* library = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    release_single_instance(instance);
+    return failed(std::string("데스크톱 셸 모듈을 불러오지 못했다: ") + (why ? why : "?"));
+  }
+  auto entry = reinterpret_cast<tovri_shell_module_entry_fn>(dlsym(library, TOVRI_SHELL_MODULE_ENTRY));
+  const tovri_shell_module* module = entry ? entry() : nullptr;
+  if (module == nullptr || module->abi_version != TOVRI_SHELL_ABI_VERSION) {
+    release_single_instance(instance);
+    return failed("데스크톱 셸 모듈의 판이 이 실행 파일과 맞지 않다");
+  }
+
+  // Lives until the process ends: other threads may still hold the application handle.
+  auto* shell = new ModuleShell();
+  shell->setup = std::move(setup);
+  shell->module = module;
+  shell->token = random_token();
+  shell->stores.folder = data_dir;
+
+  // GLib comes with the module; the executable links none of it.
+  std::vector<std::string> locales;
+  using LanguageNames = const char* const* (*)();
+  if (auto names = reinterpret_cast<LanguageNames>(dlsym(library, "g_get_language_names"))) {
+    for (const char* const* name = names(); name && *name; ++name) locales.emplace_back(*name);
+  }
+  Json options{{"scheme", APP_SCHEME},
+               {"host", APP_HOST},
+               {"languages", language_tags(locales)},
+               {"data_dir", data_dir.string()}};
+  const std::string& icon = shell->setup.config.default_window_icon_rgba;
+  if (!icon.empty()) {
+    static const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    for (std::size_t i = 0; i < icon.size(); i += 3) {
+      std::uint32_t n = static_cast<unsigned char>(icon[i]) << 16;
+      if (i + 1 < icon.size()) n |= static_cast<unsigned char>(icon[i + 1]) << 8;
+      if (i + 2 < icon.size()) n |= static_cast<unsigned char>(icon[i + 2]);
+      encoded += B64[(n >> 18) & 63];
+      encoded += B64[(n >> 12) & 63];
+      encoded += i + 1 < icon.size() ? B64[(n >> 6) & 63] : '=';
+      encoded += i + 2 < icon.size() ? B64[n & 63] : '=';
+    }
+    options["icon_rgba"] = encoded;
+  }
+
+  static tovri_shell_host host;
+  host = tovri_shell_host{shell, on_ready, on_serve, on_message, on_moved, on_closed};
+  char* error = nullptr;
+  shell->handle = module->create(&host, json_text(options).c_str(), &error);
+  if (shell->handle == nullptr) {
+    std::string why = error ? error : "?";
+    if (error) module->free_text(error);
+    release_single_instance(instance);
+    return failed(why);
+  }
+  shell->app = AppHandle(make_ops(*shell));
+
+  if (instance) {
+    serve_second_starts(instance, [shell](SecondStart start) {
+      post(*shell, 0, [shell, start = std::move(start)] {
+        if (shell->setup.on_second_instance) {
+          shell->setup.on_second_instance(shell->app, start.args, start.cwd);
+        }
+      });
+    });
+  }
+
+  const int code = module->run(shell->handle);
+  shell->loop_ended.store(true);
+  save_changed_stores(shell->stores);
+  release_single_instance(instance);
+  return ShellRun{code, std::nullopt};
+}
+
+}  // namespace tovri
+
+#endif

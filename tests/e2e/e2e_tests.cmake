@@ -1,0 +1,23 @@
+# End-to-end tests of the desktop shell: a small host of its own runs the real module under Xvfb.
+add_executable(tovri-shell-test-host ${CMAKE_SOURCE_DIR}/tests/e2e/shell_test_host.cpp)
+target_link_libraries(tovri-shell-test-host PRIVATE tovri_core)
+target_compile_options(tovri-shell-test-host PRIVATE -Wall -Wextra)
+# Beside the module, where the shell looks for it.
+set_target_properties(tovri-shell-test-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(tovri-shell-test-host tovri_shell_gtk)
+
+find_program(TOVRI_XVFB_RUN xvfb-run REQUIRED)
+find_program(TOVRI_PYTHON python3 REQUIRED)
+foreach(case bridge instance store windows)
+  add_test(NAME shell_e2e_${case}
+    COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
+      ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_e2e.py ${case}
+      $<TARGET_FILE:tovri-shell-test-host> ${CMAKE_SOURCE_DIR}/tests/e2e/pages)
+  # xvfb-run -a picks a display number by looking: starts at the same moment would pick the same.
+  set_tests_properties(shell_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120)
+endforeach()
+
+# The relay starts like a small C program: the executable itself links no GUI library.
+add_test(NAME tovri_links_no_gui_library
+  COMMAND sh -c "! ldd \"$1\" | grep -E 'gtk|gdk|webkit|soup|glib|gobject|X11|xcb|cairo|pango'" sh
+    $<TARGET_FILE:tovri>)
