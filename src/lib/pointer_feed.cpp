@@ -1,0 +1,36 @@
+#include "lib/pointer_feed.hpp"
+
+#include <thread>
+
+#include "lib/pet_events.hpp"
+
+namespace tovri {
+
+Json cursor_payload(double x, double y) {
+  auto coordinate = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
+  return Json::array({coordinate(x), coordinate(y)});
+}
+
+bool poll_cursor(const AppHandle& app, PointerReading& last) {
+  const auto& query = app.ops().cursor_position;
+  if (!query) return false;
+  auto reading = query();
+  if (!reading) return false;
+  const auto [x, y] = *reading;
+  // Compared as IEEE numbers: NaN differs from everything, itself included.
+  const bool moved = x != last.x || y != last.y;
+  if (moved) app.emit_to(PET_WINDOW, "cursor", cursor_payload(x, y));
+  last = PointerReading{x, y};
+  return moved;
+}
+
+void follow_cursor(AppHandle app) {
+  PointerReading last;
+  for (;;) {
+    // Sleep first, then read: the period is 33 ms plus one reading.
+    std::this_thread::sleep_for(CURSOR_POLL_PERIOD);
+    poll_cursor(app, last);
+  }
+}
+
+}  // namespace tovri

@@ -1,0 +1,60 @@
+/* The boundary between the executable and the X11 desktop module (libtovri-desktop-x11.so), which
+ * the pet mode loads so that the executable itself links no X library.
+ *
+ * Plain C only: the executable carries its own static C++ runtime and the module uses the shared
+ * one, so only C structs, function pointers and numbers cross.
+ *
+ * Threads: the queries share one display connection and may be called from any thread (the
+ * module serialises them); `watch_keys` opens a connection of its own on the calling thread. */
+#ifndef TOVRI_DESKTOP_MODULE_ABI_H
+#define TOVRI_DESKTOP_MODULE_ABI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TOVRI_DESKTOP_ABI_VERSION 1u
+#define TOVRI_DESKTOP_MODULE_ENTRY "tovri_desktop_module_v1"
+#define TOVRI_DESKTOP_MODULE_FILE "libtovri-desktop-x11.so"
+
+/* One top-level window as the module reads it. Edges are physical pixels of the root window. */
+typedef struct tovri_desktop_window {
+  int visible;     /* mapped (viewable) */
+  int minimised;   /* _NET_WM_STATE_HIDDEN or iconic */
+  int tool;        /* a utility, toolbar, menu, dock, desktop, splash or notification window */
+  int own_process; /* _NET_WM_PID names the calling process */
+  int has_bounds;
+  int32_t left, top, right, bottom; /* the visible frame, when has_bounds */
+} tovri_desktop_window;
+
+/* Called for each window, front first; returns 0 to end the enumeration. */
+typedef int (*tovri_desktop_window_fn)(void* context, const tovri_desktop_window* window);
+
+/* Called for each raw key event: `down` 1 for a press, 0 for a release; `code` the key code. */
+typedef void (*tovri_desktop_key_fn)(int down, uint32_t code);
+
+typedef struct tovri_desktop_module {
+  uint32_t abi_version; /* TOVRI_DESKTOP_ABI_VERSION */
+
+  /* Milliseconds since the last input; 0 when the display or the screen-saver extension is
+   * missing (then `*ms` is untouched). */
+  int (*idle_ms)(uint64_t* ms);
+  /* Non-zero while the active window is full screen. */
+  int (*fullscreen_active)(void);
+  /* Visits the top-level windows front to back, leaving out those of the process `own_pid`
+   * (0: none). Gives 0 when the display cannot be had. */
+  int (*front_windows)(uint32_t own_pid, tovri_desktop_window_fn visit, void* context);
+  /* Watches raw key events of the whole desktop on the calling thread. Gives 0 at once when the
+   * display or XInput2 is missing; otherwise returns only when the connection is lost. */
+  int (*watch_keys)(tovri_desktop_key_fn on_key);
+} tovri_desktop_module;
+
+typedef const tovri_desktop_module* (*tovri_desktop_module_entry_fn)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,36 @@
+#pragma once
+// The module's shared connection for the queries, and X error trapping that leaves the process's
+// own handler (the GUI toolkit's) in place outside our calls.
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace tovri::x11 {
+
+// Holds the query lock and the trap for one query; `display` is null when there is no display.
+class Query {
+ public:
+  Query();
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Display* display = nullptr;
+  Window root = 0;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  XErrorHandler previous_ = nullptr;
+};
+
+Atom atom(Display* display, const char* name);
+
+// A property of 32-bit items (CARDINAL, ATOM, WINDOW) as whole numbers; nothing when missing or
+// when the window is gone.
+std::optional<std::vector<unsigned long>> long_property(Display* display, Window window, Atom property,
+                                                        Atom type);
+
+}  // namespace tovri::x11

@@ -1,0 +1,14 @@
+#pragma once
+// The module's functions, as its entry hands them out.
+#include <cstdint>
+
+#include "platform/x11/desktop_module_abi.h"
+
+namespace tovri::x11 {
+
+int idle_ms(std::uint64_t* ms);
+int fullscreen_active();
+int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* context);
+int watch_keys(tovri_desktop_key_fn on_key);
+
+}  // namespace tovri::x11
