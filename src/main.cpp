@@ -1,22 +1,11 @@
 // One executable, three modes: the pet, the hook relay the agents run, and the link self-test.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "agents/link_self_test.hpp"
 #include "hook/hook_relay.hpp"
+#include "lib/pet_run.hpp"
 #include "platform/command_line.hpp"
-
-namespace {
-
-constexpr int EXIT_START_FAILURE = 101;
-
-int start_failure(const char* description) {
-  std::fprintf(stderr, "토브리를 시작하지 못했다: %s\n", description);
-  return EXIT_START_FAILURE;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = tovri::command_line_args(argc, argv);
@@ -31,5 +20,5 @@ int main(int argc, char** argv) {
     // Alone it runs with an empty folder text (which the guard refuses); more arguments are ignored.
     return tovri::agent_link_test(args.size() > 2 ? args[2] : std::string());
   }
-  return start_failure("이 빌드에는 펫 호스트가 들어 있지 않다");
+  return tovri::run();
 }

@@ -103,7 +103,8 @@ TEST(RelayProcess, WithoutEventArgumentStandardInputIsNotRead) {
 }
 
 TEST(RelayProcess, ModeIsChosenByTheWholeFirstArgument) {
-  // Anything but the exact options starts the pet, which this build cannot do yet.
+  // Anything but the exact options starts the pet; without a display it cannot start.
+  tovri::test::TempDir home;
   for (std::vector<std::string> args : {std::vector<std::string>{},
                                         std::vector<std::string>{"--TOVRI-HOOK", "claude", "stop"},
                                         std::vector<std::string>{"--tovri-hook=claude", "stop"},
@@ -112,6 +113,10 @@ TEST(RelayProcess, ModeIsChosenByTheWholeFirstArgument) {
     ChildOptions o;
     o.args = args;
     o.input = "";
+    o.env["DISPLAY"] = std::nullopt;
+    o.env["WAYLAND_DISPLAY"] = std::nullopt;
+    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+      o.env[var] = (home.path / var).string();
     auto r = run_child(EXE, o);
     EXPECT_EQ(r.exit_code, 101);
     EXPECT_EQ(r.out, "");
