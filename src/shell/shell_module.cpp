@@ -28,6 +28,7 @@ ShellRun run_shell(AppSetup) {
 
 #include "lib/hook_port_file.hpp"
 #include "platform/folders.hpp"
+#include "platform/private_files.hpp"
 #include "platform/random.hpp"
 #include "shell/language_tags.hpp"
 #include "shell/module_abi.h"
@@ -57,6 +58,7 @@ struct ModuleShell {
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_listener = 1;
   SettingsStores stores;
+  std::shared_ptr<SingleInstance> instance;
 
   bool has_facility(const char* name) const {
     return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
@@ -305,6 +307,14 @@ void on_ready(void* context) {
   auto& shell = *static_cast<ModuleShell*>(context);
   for (const auto& spec : shell.setup.config.windows) build_on_loop(shell, spec);
   if (shell.setup.setup) shell.setup.setup(shell.app);
+  // Later starts are taken from now on: before, the pet window they speak to did not exist (they
+  // wait in the socket's backlog meanwhile).
+  ModuleShell* s = &shell;
+  serve_second_starts(shell.instance, [s](SecondStart start) {
+    post(*s, 0, [s, start = std::move(start)] {
+      if (s->setup.on_second_instance) s->setup.on_second_instance(s->app, start.args, start.cwd);
+    });
+  });
 }
 
 void on_serve(void* context, const char* path, void* request, tovri_shell_respond_fn respond) {
@@ -512,6 +522,9 @@ ShellRun run_shell(AppSetup setup) {
   shell->module = module;
   shell->token = random_token();
   shell->stores.folder = data_dir;
+  shell->instance = instance;
+  // Owner-only before the web views put their data in it: it also holds the hook token.
+  create_private_dir(data_dir);
 
   // GLib comes with the module; the executable links none of it.
   std::vector<std::string> locales;
@@ -550,16 +563,6 @@ ShellRun run_shell(AppSetup setup) {
     return failed(why);
   }
   shell->app = AppHandle(make_ops(*shell));
-
-  if (instance) {
-    serve_second_starts(instance, [shell](SecondStart start) {
-      post(*shell, 0, [shell, start = std::move(start)] {
-        if (shell->setup.on_second_instance) {
-          shell->setup.on_second_instance(shell->app, start.args, start.cwd);
-        }
-      });
-    });
-  }
 
   const int code = module->run(shell->handle);
   shell->loop_ended.store(true);

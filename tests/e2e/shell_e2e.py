@@ -381,6 +381,7 @@ def case_store(home):
                     [("size", 3), ("position", {"x": 120, "y": 40}), ("weatherCity", None)],
                     "store file after the quiet time")
         check_equal(stat.S_IMODE(os.stat(prefs).st_mode), 0o600, "store file is owner-only")
+        check_equal(stat.S_IMODE(os.stat(home.app_data).st_mode), 0o700, "data folder is owner-only")
         check_equal([f for f in os.listdir(home.app_data) if f.endswith(".tmp")], [],
                     "no temporary file left")
 
@@ -396,15 +397,45 @@ def case_store(home):
         check_equal(found["keys"], ["size", "position", "weatherCity", "last"], "keys after a restart")
         check_equal(found["position"], {"exists": True, "value": {"x": 120, "y": 40}}, "value after a restart")
         check_equal(found["weatherCity"], {"exists": True, "value": None}, "null value after a restart")
+        # A change just before the program is told to end is written all the same.
+        reader.script('setLast("terminated")')
+        reader.report("set-last")
+        os.kill(reader.proc.pid, signal.SIGTERM)
+        check_equal(reader.wait_exit(), 128 + signal.SIGTERM, "exit code after SIGTERM")
     finally:
         reader.close()
+    check_equal(json.load(open(prefs)).get("last"), "terminated", "change saved on SIGTERM")
+
+
+def case_start_failures(home):
+    # No display to open.
+    env = {k: v for k, v in home.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    run = subprocess.run([HOST, PAGES, "test.html"], env=env, cwd=home.cwd, capture_output=True,
+                         text=True, timeout=DEADLINE)
+    check_equal(run.returncode, 101, "exit code without a display")
+    # (GTK may warn first about a locale the C library lacks.)
+    check_equal(run.stderr.splitlines()[-1:], ["토브리를 시작하지 못했다: 화면(X11 디스플레이)에 연결하지 못했다"],
+                "start failure text without a display")
+
+    # No module beside the executable (nor in ../lib/tovri/).
+    lonely = os.path.join(home.cwd, "bin")
+    os.mkdir(lonely)
+    copy = os.path.join(lonely, os.path.basename(HOST))
+    with open(HOST, "rb") as source, open(copy, "wb") as target:
+        target.write(source.read())
+    os.chmod(copy, 0o755)
+    run = subprocess.run([copy, PAGES, "test.html"], env=home.env, cwd=home.cwd,
+                         capture_output=True, text=True, timeout=DEADLINE)
+    check_equal(run.returncode, 101, "exit code without the module")
+    check_equal(run.stderr, "토브리를 시작하지 못했다: 데스크톱 셸 모듈(libtovri-shell-gtk.so)을 찾지 못했다\n",
+                "start failure text without the module")
 
 
 def main():
     home = Home()
     try:
         {"bridge": case_bridge, "windows": case_windows, "instance": case_instance,
-         "store": case_store}[CASE](home)
+         "store": case_store, "start_failures": case_start_failures}[CASE](home)
     except AssertionError as error:
         failures.append(str(error))
         print(f"FAILED: {error}", flush=True)

@@ -164,6 +164,8 @@ const cases = {
     const found = { keys: await store("keys", { rid }) };
     for (const key of found.keys) found[key] = await store("get", { rid, key });
     await report("reloaded", found);
+    window.setLast = (value) =>
+      store("set", { rid, key: "last", value }).then(() => report("set-last", value));
   },
 };
 
