@@ -61,10 +61,27 @@ else()
     COMMENT "Building the front end and embedding web/dist"
     VERBATIM)
 
+  # The decoder's code and its 120 KiB dictionary move to sections of their own, beside the
+  # front end's bytes: left among the code and constants the relay touches, they grow its
+  # resident memory (bench/relay).
+  set(brotli_libs "")
+  foreach(lib ${TOVRI_BROTLIDEC} ${TOVRI_BROTLICOMMON})
+    get_filename_component(name ${lib} NAME)
+    set(moved ${TOVRI_GENERATED}/${name})
+    add_custom_command(OUTPUT ${moved}
+      COMMAND ${CMAKE_OBJCOPY} --rename-section .rodata=tovri_front_end
+              --rename-section .text=tovri_brotli_text ${lib} ${moved}
+      DEPENDS ${lib}
+      VERBATIM)
+    list(APPEND brotli_libs ${moved})
+  endforeach()
+  add_custom_target(tovri_brotli_libs DEPENDS ${brotli_libs})
+  add_dependencies(tovri_core tovri_brotli_libs)
+
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/lib/brotli_decode.cpp PROPERTIES
     COMPILE_DEFINITIONS TOVRI_HAS_BROTLI)
   target_include_directories(tovri_core SYSTEM PRIVATE ${TOVRI_BROTLI_INCLUDE})
-  target_link_libraries(tovri_core PRIVATE ${TOVRI_BROTLIDEC} ${TOVRI_BROTLICOMMON})
+  target_link_libraries(tovri_core PRIVATE ${brotli_libs})
 endif()
 
 target_sources(tovri_core PRIVATE ${window_icon_source} ${front_end_source})
