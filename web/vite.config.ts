@@ -1,32 +1,20 @@
 import { readFileSync } from "node:fs";
-import type { IncomingMessage, ServerResponse } from "node:http";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
-// The pixel font and its licence come from the `galmuri` package, under fixed names.
+// The pixel font comes from the `galmuri` package (the pet page's style sheet names it); its
+// licence goes beside it.
+const FONT = "Galmuri11.ttf";
 const galmuri = dirname(createRequire(import.meta.url).resolve("galmuri/package.json"));
-const FONT_FILES: Record<string, string> = {
-  "fonts/Galmuri11.ttf": join(galmuri, "dist", "Galmuri11.ttf"),
-  "fonts/Galmuri-OFL.txt": join(galmuri, "ofl.md"),
-};
 
-function galmuriFont(): Plugin {
+function galmuriLicence(): Plugin {
   return {
-    name: "tovri-galmuri-font",
+    name: "tovri-galmuri-licence",
+    apply: "build",
     generateBundle() {
-      for (const [fileName, source] of Object.entries(FONT_FILES)) {
-        this.emitFile({ type: "asset", fileName, source: readFileSync(source) });
-      }
-    },
-    configureServer(server) {
-      server.middlewares.use((req: IncomingMessage, res: ServerResponse, next: () => void) => {
-        const file = FONT_FILES[(req.url ?? "").split("?")[0].replace(/^\//, "")];
-        if (!file) return next();
-        res.setHeader("Content-Type", file.endsWith(".ttf") ? "font/ttf" : "text/plain; charset=utf-8");
-        res.end(readFileSync(file));
-      });
+      this.emitFile({ type: "asset", fileName: "fonts/Galmuri-OFL.txt", source: readFileSync(join(galmuri, "ofl.md")) });
     },
   };
 }
@@ -35,7 +23,7 @@ function galmuriFont(): Plugin {
 // table to another, and every script and style sheet gets a content-tagged name.
 export default defineConfig({
   base: "./",
-  plugins: [galmuriFont()],
+  plugins: [galmuriLicence()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
@@ -50,7 +38,8 @@ export default defineConfig({
       output: {
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
-        assetFileNames: "assets/[name]-[hash][extname]",
+        assetFileNames: (asset) =>
+          asset.names.includes(FONT) ? `fonts/${FONT}` : "assets/[name]-[hash][extname]",
         codeSplitting: {
           groups: [
             { name: "prefs", test: /[\\/]src[\\/]shared[\\/]/ },
