@@ -1,11 +1,55 @@
-// The pet window's page. For now it only prepares the canvas; the pet's behaviour comes later.
+// The pet window's page: builds the pet from the DOM and the host bridge, registers every
+// listener, then starts.
+
 import { FRAME_H, FRAME_W } from "../shared/body";
-import { STRINGS } from "../shared/strings";
+import { emitToWindow, hostCommands, inShell, listenPayload, petWindow } from "../shared/host";
+import { askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
+import { listenAll, listenDebug } from "./events";
+import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
+import { createPet } from "./pet";
+import { startPet } from "./startup";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
 canvas.width = FRAME_W;
 canvas.height = FRAME_H;
-canvas.setAttribute("aria-label", STRINGS.appName);
+const stage = document.getElementById("stage") as HTMLElement;
+const bubbleEl = document.getElementById("bubble") as HTMLElement;
 
-document.addEventListener("contextmenu", (event) => event.preventDefault());
+const pet = createPet({
+  host: hostCommands,
+  win: petWindow,
+  emit: emitToWindow,
+  listen: listenPayload,
+  inShell,
+  canvas: canvasView(canvas),
+  bubble: bubbleView(bubbleEl),
+  sounds: makeSounds(),
+  devicePixelRatio: () => window.devicePixelRatio || 1,
+  monotonic: () => performance.now(),
+  clock: () => new Date(),
+  later: (ms, run) => void window.setTimeout(run, ms),
+  every: (ms, run) => void window.setInterval(run, ms),
+  showStage: () => {
+    stage.hidden = false;
+  },
+  ask: (body, title) => askQuestion(body, title),
+});
+
+function pointer(ev: PointerEvent): PointerInput {
+  return { button: ev.button, screenX: ev.screenX, screenY: ev.screenY, time: ev.timeStamp };
+}
+
+document.addEventListener("contextmenu", (ev) => ev.preventDefault());
+canvas.addEventListener("contextmenu", () => contextMenu(pet));
+canvas.addEventListener("pointerdown", (ev) => {
+  if (pressDown(pet, pointer(ev))) canvas.setPointerCapture(ev.pointerId);
+});
+canvas.addEventListener("pointermove", (ev) => pressMove(pet, pointer(ev)));
+canvas.addEventListener("pointerup", () => void pressUp(pet).catch(() => {}));
+bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
+
+listenAll(pet);
+const started = startPet(pet);
+listenDebug(pet);
+void started.catch(() => {});

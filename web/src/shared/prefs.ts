@@ -7,22 +7,9 @@
 // text.
 
 import { inShell, openSettingsStore, type SettingsStore } from "./host";
+import { emptyStats, type StatsRecord } from "./stats";
 
-/** A day's counters; further keys a stored record carries are kept as they are. */
-export interface DayCounters {
-  keys: number;
-  activeSeconds: number;
-  presentSeconds: number;
-  aiDone: number;
-  [key: string]: number;
-}
-
-export interface StatsRecord {
-  day: string;
-  today: DayCounters;
-  hours: number[];
-  days: Record<string, DayCounters>;
-}
+export type { DayCounters, StatsRecord } from "./stats";
 
 export interface PrefValues {
   shape: string;
@@ -56,17 +43,6 @@ export const LOCAL_KEY = "tovri-prefs";
 const SIZES: readonly number[] = [2, 3, 4];
 const DEFAULT_SIZE = 3;
 
-// The empty statistics record with an empty day key; the statistics module brings stored
-// records into shape after loading.
-function emptyStatsRecord(): StatsRecord {
-  return {
-    day: "",
-    today: { keys: 0, activeSeconds: 0, presentSeconds: 0, aiDone: 0 },
-    hours: new Array<number>(24).fill(0),
-    days: {},
-  };
-}
-
 function deepFreeze<T>(value: T): T {
   if (value !== null && typeof value === "object") {
     for (const member of Object.values(value)) deepFreeze(member);
@@ -96,7 +72,7 @@ export const PREF_DEFAULTS: Readonly<PrefValues> = deepFreeze<PrefValues>({
   position: null,
   lastUpdateCheck: 0,
   shown: {},
-  stats: emptyStatsRecord(),
+  stats: emptyStats(),
 });
 
 /** A fresh copy of the defaults whose records are the page's own, not shared with the table. */

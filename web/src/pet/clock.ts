@@ -1,0 +1,75 @@
+// The page's clock: the animation tick and the every-second task.
+
+import { STRINGS } from "../shared/strings";
+import { movement, timekeeping, updates } from "./later";
+import type { Pet } from "./pet";
+import { drawFrame, setPeeking } from "./window";
+
+export const TICK_MS = 1000 / 12;
+// A throttled or suspended page must not make the engine's clock jump.
+const MAX_STEP = 0.25;
+
+function start(p: Promise<unknown>): void {
+  p.catch(() => {});
+}
+
+export function animationTick(pet: Pet): void {
+  const now = pet.monotonic();
+  const c = pet.tick;
+  const e = pet.engine;
+  if (e.still && pet.input.passThrough && !movement.tripPlan(pet) && !movement.perchAway(pet)) {
+    // A still pet away from the pointer steps every third tick; the skipped time goes into that step.
+    c.frameCount += 1;
+    if (c.frameCount % 3 !== 0) return;
+  }
+  const dt = Math.min(MAX_STEP, (now - c.lastTickAt) / 1000);
+  e.tick(dt);
+  c.lastTickAt = now;
+  if (movement.tripPlan(pet)) start(movement.stepTrip(pet, dt));
+  if (pet.prefs.values.perch) movement.followPerch(pet, dt);
+  drawFrame(pet);
+}
+
+export async function everySecond(pet: Pet): Promise<void> {
+  const c = pet.tick;
+  c.secondCount += 1;
+  const n = () => c.secondCount;
+  const v = pet.prefs.values;
+  const e = pet.engine;
+
+  const idle = await pet.host.idleSeconds();
+  e.idleSeconds = idle;
+  timekeeping.phaseEnd(pet);
+  timekeeping.timerText(pet);
+  timekeeping.breakCounter(pet, idle);
+  if (!c.screenOff) {
+    if (idle < 30) pet.stats.countStat("activeSeconds");
+    if (idle < 180) pet.stats.countStat("presentSeconds");
+  }
+  if (n() % 30 === 0) pet.stats.saveStats(pet.prefs);
+  if (n() % 5 === 0) c.screenOff = await pet.host.screenOff();
+  if (n() % 30 === 0) pet.w.primaryScale = await pet.win.primaryScale();
+  timekeeping.breakReminder(pet);
+  if (n() % 2 === 0 && v.peekInFullscreen) {
+    const fs = await pet.host.fullscreenActive();
+    if (fs !== pet.w.fullscreenPeek) {
+      pet.w.fullscreenPeek = fs;
+      if (!pet.prefs.values.hidden) await setPeeking(pet, fs);
+    }
+  }
+  if (pet.input.waitingForKeys && n() % 2 === 0) {
+    if ((await pet.host.keyPermission()) && (await pet.host.startKeys())) {
+      pet.input.waitingForKeys = false;
+      e.say(STRINGS.typingOn, 5);
+    }
+  }
+  if (n() % 30 === 0) {
+    timekeeping.showGreeting(pet, idle);
+    timekeeping.showWeatherNotice(pet);
+  }
+  if (n() % 600 === 0) start(timekeeping.refreshWeather(pet, false));
+  if (n() % 3600 === 0) start(updates.checkUpdate(pet, "auto"));
+  if (!movement.tripPlan(pet) && movement.canWander(pet) && e.now >= movement.nextTripAt(pet)) {
+    start(movement.startTrip(pet));
+  }
+}

@@ -1,0 +1,135 @@
+// The debug aid: hook messages with a `debug` key, acted on only while the host's debug folder
+// is set, and the dump of the pet's picture and state into that folder.
+
+import { Bitmap } from "../shared/bitmap";
+import { FRAME_H, FRAME_W } from "../shared/body";
+import { setPref } from "./control";
+import { movement, tray, updates } from "./later";
+import { cursorScale, type Pet } from "./pet";
+
+/** The dump's picture: the frame three times over, under a strip for the bubble. */
+export const DUMP_W = 144;
+export const DUMP_H = 176;
+const DUMP_SCALE = 3;
+const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
+
+/** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
+export function parsePrefValue(value: string): { key: string; value: unknown } | null {
+  const at = value.indexOf("=");
+  if (at <= 0) return null;
+  const key = value.slice(0, at);
+  const text = value.slice(at + 1).split("=")[0];
+  return { key, value: text === "true" ? true : text === "false" ? false : text };
+}
+
+/** Draws the frame scaled by 3 at (0, 44) on the grey ground; the bubble strip is drawn by the view. */
+export function dumpPicture(frame: Bitmap): Bitmap {
+  const out = new Bitmap(DUMP_W, DUMP_H);
+  out.fill(0, 0, DUMP_W, DUMP_H, DUMP_GROUND);
+  const top = DUMP_H - FRAME_H * DUMP_SCALE;
+  for (let y = 0; y < FRAME_H * DUMP_SCALE; y++) {
+    for (let x = 0; x < FRAME_W * DUMP_SCALE; x++) {
+      const i = (Math.floor(y / DUMP_SCALE) * FRAME_W + Math.floor(x / DUMP_SCALE)) * 4;
+      const a = frame.data[i + 3];
+      if (a === 0) continue;
+      // The canvas shows the frame over the ground; blend as it would.
+      const o = ((top + y) * DUMP_W + x) * 4;
+      for (let k = 0; k < 3; k++) out.data[o + k] = Math.round((frame.data[i + k] * a + out.data[o + k] * (255 - a)) / 255);
+      out.data[o + 3] = 255;
+    }
+  }
+  return out;
+}
+
+function round(v: number): number {
+  return Math.floor(v + 0.5);
+}
+
+export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
+  const e = pet.engine;
+  const w = pet.w;
+  const perch = movement.perchState(pet);
+  return {
+    win: {
+      winPos: w.winPos,
+      winW: w.winW,
+      winH: w.winH,
+      unit: w.unit,
+      winScale: w.winScale,
+      primaryScale: w.primaryScale,
+      cursorScale: cursorScale(pet),
+    },
+    passThrough: pet.input.passThrough,
+    cursor: e.cursor,
+    peeking: w.peeking,
+    petting: e.petting,
+    keyPermission: await pet.host.keyPermission(),
+    waitingForKeys: pet.input.waitingForKeys,
+    shortcutsOk: tray.shortcutsOk(pet),
+    wander: {
+      can: movement.canWander(pet),
+      trip: movement.tripPlan(pet) ?? null,
+      nextTripAt: movement.nextTripAt(pet),
+      now: round(e.now),
+    },
+    perch: { can: movement.canPerch(pet), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
+    updateError: updates.errorText,
+    bubble: e.bubble(),
+    shape: e.shape,
+    stats: pet.stats.record,
+    prefs: pet.prefs.values,
+  };
+}
+
+export async function dump(pet: Pet): Promise<void> {
+  const png = pet.canvas.encodeDump(dumpPicture(pet.w.lastFrame), pet.engine.bubble());
+  await pet.host.debugWrite("pet.png", png);
+  await pet.host.debugWrite("state.json", JSON.stringify(await stateRecord(pet), null, 2));
+}
+
+function text(v: unknown): string {
+  return typeof v === "string" ? v : v === null || v === undefined ? "" : String(v);
+}
+
+export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
+  if (!(await pet.host.debugEnabled())) return;
+  const p = (payload !== null && typeof payload === "object" ? payload : {}) as Record<string, unknown>;
+  const value = text(p.value);
+  switch (p.debug) {
+    case "shape":
+      if (value) setPref(pet, "shape", value);
+      break;
+    case "size": {
+      // A text that is no number would leave the window without a size.
+      const size = Number(value);
+      if (value && Number.isFinite(size)) setPref(pet, "size", size);
+      break;
+    }
+    case "pref": {
+      const parsed = value ? parsePrefValue(value) : null;
+      if (parsed) setPref(pet, parsed.key, parsed.value);
+      break;
+    }
+    case "check-update":
+      await updates.checkUpdate(pet, "settings");
+      break;
+    case "install-update":
+      await updates.installUpdate(pet);
+      break;
+    case "open-settings":
+      await pet.host.openSettings();
+      break;
+    case "open-play":
+      await pet.host.openPlay(value || "ladder");
+      break;
+    case "trip":
+      await movement.startTrip(pet, value || "walk");
+      break;
+    case "replaceable":
+      updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
+      break;
+    case "dump":
+      await dump(pet);
+      break;
+  }
+}

@@ -1,0 +1,99 @@
+// The page's DOM parts behind the small views the pet's operations use.
+
+import { Bitmap } from "../shared/bitmap";
+import type { Bubble } from "../shared/engine";
+import { inShell } from "../shared/host";
+import type { BubbleView, CanvasView, SoundPlayer } from "./pet";
+import { SOUND_FILES, SOUND_VOLUME } from "./window";
+
+function imageData(b: Bitmap): ImageData {
+  return new ImageData(new Uint8ClampedArray(b.data), b.width, b.height);
+}
+
+function pictureCanvas(b: Bitmap): { canvas: HTMLCanvasElement; ctx: CanvasRenderingContext2D } {
+  const canvas = document.createElement("canvas");
+  canvas.width = b.width;
+  canvas.height = b.height;
+  const ctx = canvas.getContext("2d") as CanvasRenderingContext2D;
+  ctx.putImageData(imageData(b), 0, 0);
+  return { canvas, ctx };
+}
+
+export function canvasView(canvas: HTMLCanvasElement): CanvasView {
+  const ctx = canvas.getContext("2d") as CanvasRenderingContext2D;
+  return {
+    // A plain copy of the frame's pixels: no blending with what was there.
+    paint: (frame) => ctx.putImageData(imageData(frame), 0, 0),
+    setShownSize: (w, h) => {
+      canvas.style.width = `${w}px`;
+      canvas.style.height = `${h}px`;
+    },
+    setLabel: (text) => canvas.setAttribute("aria-label", text),
+    setCursor: (png, x, y, fallback) => {
+      canvas.style.cursor = `url("${png}") ${x} ${y}, ${fallback}`;
+    },
+    encodePng: (picture) => pictureCanvas(picture).canvas.toDataURL("image/png"),
+    encodeDump: (picture: Bitmap, bubble: Bubble | null) => {
+      const { canvas: c, ctx: g } = pictureCanvas(picture);
+      if (bubble) {
+        g.fillStyle = "#fff";
+        g.fillRect(2, 2, 140, 38);
+        g.fillStyle = "#13212c";
+        g.font = '12px "Galmuri11"';
+        g.fillText(bubble.caption ?? "", 6, 16);
+        g.fillText(bubble.text, 6, 33);
+      }
+      return c.toDataURL("image/png");
+    },
+  };
+}
+
+export function bubbleView(el: HTMLElement): BubbleView {
+  const cap = el.querySelector(".cap") as HTMLElement;
+  const txt = el.querySelector(".txt") as HTMLElement;
+  return {
+    show: (caption, text) => {
+      cap.textContent = caption;
+      cap.hidden = caption === "";
+      txt.textContent = text;
+      el.hidden = false;
+    },
+    hide: () => {
+      el.hidden = true;
+    },
+    get shown() {
+      return !el.hidden;
+    },
+    size: () => ({ w: el.offsetWidth, h: el.offsetHeight }),
+    place: (left, top, tip) => {
+      el.style.left = `${left}px`;
+      el.style.top = `${top}px`;
+      el.style.setProperty("--tip", `${tip}px`);
+    },
+    box: () => (el.hidden ? null : { left: el.offsetLeft, top: el.offsetTop, w: el.offsetWidth, h: el.offsetHeight }),
+  };
+}
+
+/** The four sound players, made once when the page loads. */
+export function makeSounds(): Record<string, SoundPlayer> {
+  const players: Record<string, SoundPlayer> = {};
+  for (const [name, file] of Object.entries(SOUND_FILES)) {
+    const audio = new Audio(file);
+    audio.volume = SOUND_VOLUME;
+    players[name] = audio;
+  }
+  return players;
+}
+
+/**
+ * The yes-or-no question before asking for the keyboard permission. Only hosts that need that
+ * permission reach it; the desktop shell has no dialog facility yet, so there it answers no.
+ */
+export async function askQuestion(body: string, title: string): Promise<boolean> {
+  if (inShell) return false;
+  try {
+    return window.confirm(`${title}\n\n${body}`);
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,142 @@
+// A pet window page for tests: the host, the shell window, the DOM views and the timers replaced
+// by small recording fakes.
+
+import { PetEngine } from "../shared/engine";
+import { Prefs } from "../shared/prefs";
+import type { Position, WorkArea } from "../shared/host";
+import { createPet, type HostCommands, type Pet, type PetWindowOps } from "./pet";
+
+export interface FakeWorld {
+  pet: Pet;
+  /** Every host command and window call, in order, as "name args". */
+  calls: string[];
+  emitted: { label: string; event: string; payload: unknown }[];
+  listeners: Map<string, (payload: unknown) => void>;
+  sounds: string[];
+  painted: number;
+  bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number };
+  /** What the host answers; change before the call. */
+  answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
+  windowAt: Position;
+  workArea: WorkArea;
+  timers: { at: number; run: () => void }[];
+  repeating: { every: number; run: () => void }[];
+  time: { mono: number; wall: Date };
+  asked: string[];
+  /** Runs the pending one-shot timers due by ms after start. */
+  runLater(ms: number): void;
+}
+
+export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?: () => number } = {}): FakeWorld {
+  const world = {} as FakeWorld;
+  const calls: string[] = [];
+  const call = (name: string, args?: unknown) => calls.push(args === undefined ? name : `${name} ${JSON.stringify(args)}`);
+  world.calls = calls;
+  world.emitted = [];
+  world.listeners = new Map();
+  world.sounds = [];
+  world.painted = 0;
+  world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
+  world.windowAt = { x: 0, y: 0 };
+  world.workArea = { x: 0, y: 0, w: 800, h: 600 };
+  world.timers = [];
+  world.repeating = [];
+  world.time = { mono: 1000, wall: new Date(2026, 2, 7, 14, 0, 0) };
+  world.asked = [];
+  world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0 };
+
+  const answer = <T>(name: string, value: () => T) => async () => {
+    call(name);
+    return value();
+  };
+  const host: HostCommands = {
+    name: answer("platform_name", () => world.answers.platform),
+    keyPermission: answer("key_permission", () => world.answers.keyPermission),
+    requestKeyPermission: answer("request_key_permission", () => undefined),
+    startKeys: answer("start_keys", () => world.answers.startKeys),
+    stopKeys: answer("stop_keys", () => undefined),
+    idleSeconds: answer("idle_seconds", () => world.answers.idle),
+    fullscreenActive: answer("fullscreen_active", () => world.answers.fullscreen),
+    screenOff: answer("screen_off", () => false),
+    frontWindows: answer("front_windows", () => []),
+    agentsStatus: answer("agents_status", () => []),
+    agentLink: async (id) => void call("agent_link", id),
+    agentUnlink: async (id) => void call("agent_unlink", id),
+    openSettings: answer("open_settings", () => undefined),
+    openPlay: async (tab) => void call("open_play", tab),
+    appReplaceable: answer("app_replaceable", () => true),
+    quit: answer("quit", () => undefined),
+    debugEnabled: answer("debug_enabled", () => world.answers.debug),
+    debugWrite: async (name, data) => void call("debug_write", { name, size: data.length }),
+  };
+  const win: PetWindowOps = {
+    scale: async () => 1,
+    primaryScale: async () => 1,
+    position: async () => ({ ...world.windowAt }),
+    setPosition: async (x, y) => {
+      call("set_position", { x, y });
+      world.windowAt = { x, y };
+    },
+    setSize: async (w, h) => void call("set_size", { w, h }),
+    show: async () => void call("show"),
+    clickThrough: async (flag) => void call("click_through", flag),
+    onMoved: () => void call("on_moved"),
+    workArea: async () => ({ ...world.workArea }),
+  };
+  const b = world.bubble;
+  world.pet = createPet({
+    host,
+    win,
+    emit: async (label, event, payload) => void world.emitted.push({ label, event, payload }),
+    listen: async (event, handler) => void world.listeners.set(event, handler),
+    inShell: options.inShell ?? true,
+    canvas: {
+      paint: () => void (world.painted += 1),
+      setShownSize: (w, h) => call("canvas_size", { w, h }),
+      setLabel: (t) => call("label", t),
+      setCursor: (_png, x, y, fallback) => call("cursor", { x, y, fallback }),
+      encodePng: (p) => `png:${p.width}x${p.height}`,
+      encodeDump: (p) => `dump:${p.width}x${p.height}`,
+    },
+    bubble: {
+      show: (caption, text) => {
+        Object.assign(b, { shown: true, caption, text, writes: b.writes + 1 });
+      },
+      hide: () => void (b.shown = false),
+      get shown() {
+        return b.shown;
+      },
+      size: () => ({ w: b.w, h: b.h }),
+      place: (left, top, tip) => void Object.assign(b, { left, top, tip }),
+      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h } : null),
+    },
+    sounds: Object.fromEntries(
+      ["tap", "done", "alert", "timer"].map((name) => [
+        name,
+        { currentTime: 5, play: () => void world.sounds.push(name) },
+      ]),
+    ),
+    devicePixelRatio: () => options.ratio ?? 1,
+    monotonic: () => world.time.mono,
+    clock: () => world.time.wall,
+    later: (ms, run) => void world.timers.push({ at: ms, run }),
+    every: (ms, run) => void world.repeating.push({ every: ms, run }),
+    showStage: () => call("show_stage"),
+    ask: async (body, title) => {
+      world.asked.push(title);
+      return true;
+    },
+    engine: new PetEngine(options.random ?? (() => 0.5)),
+    prefs: new Prefs(),
+  });
+  world.runLater = (ms) => {
+    for (const t of world.timers.filter((t) => t.at <= ms)) t.run();
+    world.timers = world.timers.filter((t) => t.at > ms);
+  };
+  return world;
+}
+
+/** Lets every pending promise callback run. */
+export async function settle(): Promise<void> {
+  for (let i = 0; i < 20; i++) await Promise.resolve();
+}

@@ -1,0 +1,191 @@
+// The pet window's input: which points catch the mouse, the pointer feed (eyes, rubbing),
+// pressing, dragging and clicking the sprite, the bubble, the context menu, the paw cursor and
+// the keyboard feed.
+
+import { Bitmap } from "../shared/bitmap";
+import { cursorBitmap } from "../shared/frame";
+import { STRINGS } from "../shared/strings";
+import { menuActions, menuState, setPref } from "./control";
+import { movement, tray } from "./later";
+import { canNotify, markShown, shownToday } from "./notices";
+import { cursorScale, spriteLeft, spriteTop, type Pet } from "./pet";
+import { drawFrame, refreshPosition, updateEyeCenter } from "./window";
+
+const HIT_ALPHA = 100;
+const DRAG_SLOP = 3;
+const RUB_STEP = 2;
+const KEY_PERM_NOTICE = "key-perm";
+
+/** A pointer event on the canvas: button, screen position (logical), time in ms. */
+export interface PointerInput {
+  button: number;
+  screenX: number;
+  screenY: number;
+  time: number;
+}
+
+export function overBubble(pet: Pet, x: number, y: number): boolean {
+  const box = pet.bubble.box();
+  if (!box) return false;
+  return x >= box.left && x <= box.left + box.w && y >= box.top && y <= box.top + box.h;
+}
+
+export function hitTest(pet: Pet, x: number, y: number): boolean {
+  if (pet.bubble.shown && overBubble(pet, x, y)) return true;
+  const c = Math.floor((x - spriteLeft(pet)) / pet.w.unit);
+  const r = Math.floor((y - spriteTop(pet)) / pet.w.unit);
+  const frame = pet.w.lastFrame;
+  for (let dy = -1; dy <= 1; dy++) {
+    for (let dx = -1; dx <= 1; dx++) if (frame.alpha(c + dx, r + dy) > HIT_ALPHA) return true;
+  }
+  return false;
+}
+
+function sign(v: number): number {
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+/** The host's pointer feed: [x, y] in physical screen pixels. */
+export function onCursor(pet: Pet, payload: unknown): void {
+  if (!Array.isArray(payload) || typeof payload[0] !== "number" || typeof payload[1] !== "number") return;
+  const s = cursorScale(pet) || 1;
+  const p = { x: payload[0] / s, y: payload[1] / s };
+  const inp = pet.input;
+  pet.engine.cursor = p;
+  const delta = { x: p.x - inp.lastCursor.x, y: p.y - inp.lastCursor.y };
+  inp.lastCursor = p;
+  if (inp.pressing) return;
+  const wx = p.x - pet.w.winPos.x;
+  const wy = p.y - pet.w.winPos.y;
+  const hit = hitTest(pet, wx, wy);
+  if (hit === inp.passThrough) {
+    inp.passThrough = !hit;
+    pet.win.clickThrough(inp.passThrough).catch(() => {});
+  }
+  if (!hit || pet.w.peeking || (pet.bubble.shown && overBubble(pet, wx, wy))) {
+    inp.rubSign = { x: 0, y: 0 };
+    return;
+  }
+  for (const axis of ["x", "y"] as const) {
+    if (Math.abs(delta[axis]) < RUB_STEP) continue;
+    const s2 = sign(delta[axis]);
+    if (inp.rubSign[axis] !== 0 && s2 !== inp.rubSign[axis]) pet.engine.rubbed();
+    inp.rubSign[axis] = s2;
+  }
+}
+
+/** Primary button down on the sprite. Answers whether the press was taken. */
+export function pressDown(pet: Pet, ev: PointerInput): boolean {
+  if (ev.button !== 0) return false;
+  const inp = pet.input;
+  inp.pressing = true;
+  inp.dragMoved = false;
+  inp.dragStart = { sx: ev.screenX, sy: ev.screenY, wx: pet.w.winPos.x, wy: pet.w.winPos.y, t: ev.time };
+  inp.dragSample = { x: ev.screenX, t: ev.time };
+  return true;
+}
+
+export function pressMove(pet: Pet, ev: PointerInput): void {
+  const inp = pet.input;
+  const start = inp.dragStart;
+  if (!start) return;
+  const ox = ev.screenX - start.sx;
+  const oy = ev.screenY - start.sy;
+  const e = pet.engine;
+  if (!inp.dragMoved) {
+    if (Math.hypot(ox, oy) < DRAG_SLOP) return;
+    inp.dragMoved = true;
+    if (pet.w.peeking) {
+      // The drag carries the window up; no move of its own.
+      pet.w.peeking = false;
+      e.peeking = false;
+      pet.w.fullscreenPeek = false;
+    }
+    e.dragBegan();
+  }
+  const dt = Math.max(1, ev.time - inp.dragSample.t) / 1000;
+  e.dragVX = e.dragVX * 0.7 + ((ev.screenX - inp.dragSample.x) / dt) * 0.3;
+  inp.dragSample = { x: ev.screenX, t: ev.time };
+  pet.w.winPos = { x: Math.floor(start.wx + ox + 0.5), y: Math.floor(start.wy + oy + 0.5) };
+  pet.win.setPosition(pet.w.winPos.x, pet.w.winPos.y).catch(() => {});
+  updateEyeCenter(pet);
+  drawFrame(pet);
+}
+
+export async function pressUp(pet: Pet): Promise<void> {
+  const inp = pet.input;
+  if (!inp.dragStart) return;
+  inp.dragStart = null;
+  inp.pressing = false;
+  const v = pet.prefs.values;
+  if (inp.dragMoved) {
+    pet.engine.dragEnded();
+    await refreshPosition(pet);
+    pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
+    movement.anchorPerch(pet);
+    if (v.hidden) setPref(pet, "hidden", false);
+  } else if (pet.w.peeking) {
+    // A full-screen peek stays; only the user's own hiding ends here.
+    if (v.hidden) setPref(pet, "hidden", false);
+  } else {
+    pet.engine.clicked();
+  }
+  drawFrame(pet);
+}
+
+/** Any button up on the bubble. */
+export function bubbleClick(pet: Pet): void {
+  const handler = pet.engine.dismissMessage();
+  if (handler) handler();
+  drawFrame(pet);
+}
+
+/** The sprite's context menu, built anew each time; none outside the shell. */
+export function contextMenu(pet: Pet): void {
+  if (!pet.inShell) return;
+  tray.popup(pet, tray.buildMenu(pet, menuState(pet), menuActions(pet)));
+}
+
+/** The paw picture at twice its size, hot spot at its centre, the hand as fallback. */
+export function applyPawCursor(pet: Pet): void {
+  const paw = cursorBitmap();
+  const big = new Bitmap(paw.width * 2, paw.height * 2);
+  for (let y = 0; y < big.height; y++) {
+    for (let x = 0; x < big.width; x++) {
+      const i = ((y >> 1) * paw.width + (x >> 1)) * 4;
+      big.data.set(paw.data.subarray(i, i + 4), (y * big.width + x) * 4);
+    }
+  }
+  pet.canvas.setCursor(pet.canvas.encodePng(big), Math.floor(big.width / 2 + 0.5), Math.floor(big.height / 2 + 0.5), "pointer");
+}
+
+/** One key press from the host's feed; never which key. */
+export function onKey(pet: Pet): void {
+  pet.stats.countStat("keys");
+  pet.engine.keyPressed();
+  drawFrame(pet);
+}
+
+export async function ensureKeys(pet: Pet, ask: boolean): Promise<void> {
+  if (!pet.prefs.values.typing) return;
+  if (await pet.host.keyPermission()) {
+    pet.input.waitingForKeys = !(await pet.host.startKeys());
+    return;
+  }
+  if (!ask) return;
+  const s = STRINGS;
+  if (await pet.ask(s.keyPermBody, s.keyPermTitle, s.keyPermOpen, s.later)) {
+    await pet.host.requestKeyPermission();
+    pet.input.waitingForKeys = true;
+  }
+}
+
+/** Once a day, a bubble that offers to ask for the keyboard permission. */
+export async function promptKeyPermission(pet: Pet): Promise<void> {
+  if (!pet.prefs.values.typing) return;
+  if (await pet.host.keyPermission()) return;
+  if (shownToday(pet, KEY_PERM_NOTICE) || !canNotify(pet)) return;
+  markShown(pet, KEY_PERM_NOTICE);
+  pet.engine.say(STRINGS.keyPermTitle, 12, { onClick: () => void ensureKeys(pet, true).catch(() => {}) });
+  drawFrame(pet);
+}

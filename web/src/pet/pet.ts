@@ -1,0 +1,180 @@
+// Everything the pet window's page holds: the engine, preferences and statistics, the window,
+// input and clock state, and the few outside parts (host, shell window, DOM views, timers) that
+// the page's operations reach through this record, so tests can put small fakes in their place.
+
+import { Bitmap } from "../shared/bitmap";
+import { FRAME_H, FRAME_W } from "../shared/body";
+import { PetEngine, type Bubble, type Point } from "../shared/engine";
+import type { hostCommands, petWindow, Position } from "../shared/host";
+import { Prefs } from "../shared/prefs";
+import { LiveStats } from "../shared/stats";
+
+export type HostCommands = typeof hostCommands;
+export type PetWindowOps = typeof petWindow;
+
+/** The canvas the frames go to. */
+export interface CanvasView {
+  paint(frame: Bitmap): void;
+  setShownSize(w: number, h: number): void;
+  setLabel(text: string): void;
+  /** Sets the mouse cursor over the sprite: a PNG data URL with its hot spot, and a fallback. */
+  setCursor(png: string, hotX: number, hotY: number, fallback: string): void;
+  /** The picture as a PNG data URL. */
+  encodePng(picture: Bitmap): string;
+  /** The dump's picture with the bubble's strip drawn over its top, as a PNG data URL. */
+  encodeDump(picture: Bitmap, bubble: Bubble | null): string;
+}
+
+/** The bubble element. Sizes are its laid-out box (padding in, outline shadow out). */
+export interface BubbleView {
+  show(caption: string, text: string): void;
+  hide(): void;
+  readonly shown: boolean;
+  size(): { w: number; h: number };
+  place(left: number, top: number, tip: number): void;
+  /** The box on screen in window coordinates, or none while hidden. */
+  box(): { left: number; top: number; w: number; h: number } | null;
+}
+
+export interface SoundPlayer {
+  currentTime: number;
+  play(): Promise<void> | void;
+}
+
+export interface WindowState {
+  unit: number;
+  winW: number;
+  winH: number;
+  winPos: Position;
+  winScale: number;
+  primaryScale: number;
+  peeking: boolean;
+  fullscreenPeek: boolean;
+  lastFrame: Bitmap;
+  drawnPose: string;
+  shownBubble: string;
+  platform: string;
+}
+
+export interface DragStart {
+  sx: number;
+  sy: number;
+  wx: number;
+  wy: number;
+  t: number;
+}
+
+export interface InputState {
+  passThrough: boolean;
+  pressing: boolean;
+  dragStart: DragStart | null;
+  dragMoved: boolean;
+  dragSample: { x: number; t: number };
+  lastCursor: Point;
+  rubSign: Point;
+  waitingForKeys: boolean;
+}
+
+export interface ClockState {
+  lastTickAt: number;
+  frameCount: number;
+  secondCount: number;
+  screenOff: boolean;
+}
+
+/** What the page needs from around it; `createPet` fills the state. */
+export interface PetDeps {
+  host: HostCommands;
+  win: PetWindowOps;
+  emit(label: string, event: string, payload: unknown): Promise<void>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<unknown>;
+  inShell: boolean;
+  canvas: CanvasView;
+  bubble: BubbleView;
+  sounds: Record<string, SoundPlayer>;
+  devicePixelRatio(): number;
+  /** The page's monotonic clock, ms. */
+  monotonic(): number;
+  /** Wall-clock time for the calendar. */
+  clock(): Date;
+  later(ms: number, run: () => void): void;
+  every(ms: number, run: () => void): void;
+  showStage(): void;
+  /** Asks a yes-or-no question in a native dialog; true when the user accepts. */
+  ask(body: string, title: string, yes: string, no: string): Promise<boolean>;
+  engine?: PetEngine;
+  prefs?: Prefs;
+}
+
+export interface Pet extends PetDeps {
+  engine: PetEngine;
+  prefs: Prefs;
+  stats: LiveStats;
+  w: WindowState;
+  input: InputState;
+  tick: ClockState;
+}
+
+export function createPet(deps: PetDeps): Pet {
+  const pet: Pet = {
+    ...deps,
+    engine: deps.engine ?? new PetEngine(),
+    prefs: deps.prefs ?? new Prefs(),
+    stats: new LiveStats(undefined, deps.clock),
+    w: {
+      unit: 3,
+      winW: 300,
+      winH: 180,
+      winPos: { x: 0, y: 0 },
+      winScale: 1,
+      primaryScale: 1,
+      peeking: false,
+      fullscreenPeek: false,
+      lastFrame: new Bitmap(FRAME_W, FRAME_H),
+      drawnPose: "",
+      shownBubble: "",
+      platform: "macos",
+    },
+    input: {
+      passThrough: true,
+      pressing: false,
+      dragStart: null,
+      dragMoved: false,
+      dragSample: { x: 0, t: 0 },
+      lastCursor: { x: 0, y: 0 },
+      rubSign: { x: 0, y: 0 },
+      waitingForKeys: false,
+    },
+    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false },
+  };
+  pet.engine.onSound = (name) => playSound(pet, name);
+  return pet;
+}
+
+/** Rewinds and plays a sound, unless sounds are off; a refused play is ignored. */
+export function playSound(pet: Pet, name: string): void {
+  if (!pet.prefs.values.sound) return;
+  const player = Object.prototype.hasOwnProperty.call(pet.sounds, name) ? pet.sounds[name] : undefined;
+  if (!player) return;
+  try {
+    player.currentTime = 0;
+    const played = player.play();
+    if (played) played.catch(() => {});
+  } catch {
+    // The web view may refuse to play; the pet goes on silently.
+  }
+}
+
+/** Where the sprite's top-left corner lies inside the window. */
+export function spriteLeft(pet: Pet): number {
+  return (pet.w.winW - FRAME_W * pet.w.unit) / 2;
+}
+
+export function spriteTop(pet: Pet): number {
+  return pet.w.winH - FRAME_H * pet.w.unit;
+}
+
+/** Physical cursor pixels per logical one. */
+export function cursorScale(pet: Pet): number {
+  return pet.w.platform === "macos" ? pet.w.primaryScale : pet.w.winScale;
+}

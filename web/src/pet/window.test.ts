@@ -1,0 +1,141 @@
+import { describe, expect, it } from "vitest";
+import { headTopRow } from "../shared/frame";
+import { fakeWorld, settle } from "./fake-pet";
+import { applySize, bubblePlacement, computeSize, drawFrame, homePosition, moveTo, prefsPayload, setPeeking, showBubble, sizeFor } from "./window";
+
+describe("size", () => {
+  it.each([
+    [2, 1, 2, 280, 140],
+    [3, 1, 3, 280, 184],
+    [4, 1, 4, 280, 228],
+    [3, 1.25, 3.2, 280, 193],
+    [3, 1.5, 10 / 3, 280, 199],
+  ])("size %d at ratio %d: unit %d, %d × %d", (size, ratio, unit, w, h) => {
+    const s = sizeFor(size, ratio);
+    expect(s.unit).toBeCloseTo(unit, 10);
+    expect([s.winW, s.winH]).toEqual([w, h]);
+  });
+
+  it("shows the canvas at 48 × 44 units and forgets what it drew", () => {
+    const { pet, calls } = fakeWorld({ ratio: 1 });
+    pet.w.drawnPose = "x";
+    pet.w.shownBubble = "y";
+    computeSize(pet);
+    expect(calls).toContain('canvas_size {"w":144,"h":132}');
+    expect([pet.w.drawnPose, pet.w.shownBubble]).toEqual(["", ""]);
+  });
+});
+
+describe("position", () => {
+  it("home, peek and back on an 800 × 600 work area", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    computeSize(pet);
+    const home = await homePosition(pet);
+    expect(home).toEqual({ x: 540, y: 425 });
+    await moveTo(pet, home);
+    expect(pet.w.winPos).toEqual(home);
+    expect(pet.engine.eyeCenter).toEqual({ x: 680, y: 425 + 52 + 81 });
+    await setPeeking(pet, true);
+    expect(pet.w.winPos).toEqual({ x: 540, y: 455 });
+    expect(pet.engine.peeking).toBe(true);
+    await setPeeking(pet, false);
+    expect(pet.w.winPos).toEqual(home);
+    pet.prefs.set("position", { x: 10, y: 20 });
+    await setPeeking(pet, true);
+    await setPeeking(pet, false);
+    expect(pet.w.winPos).toEqual({ x: 10, y: 20 });
+  });
+
+  it("a resize from 3 to 4 keeps the bottom centre and stores the position", async () => {
+    const { pet, calls } = fakeWorld();
+    computeSize(pet);
+    await moveTo(pet, { x: 540, y: 425 });
+    pet.prefs.set("size", 4);
+    await applySize(pet);
+    expect(calls).toContain('set_size {"w":280,"h":228}');
+    expect(pet.w.winPos).toEqual({ x: 540, y: 381 });
+    expect(pet.prefs.values.position).toEqual({ x: 540, y: 381 });
+  });
+
+  it("a resize while peeking keeps the corner and the stored position", async () => {
+    const { pet } = fakeWorld();
+    computeSize(pet);
+    await moveTo(pet, { x: 540, y: 425 });
+    pet.prefs.set("position", { x: 540, y: 425 });
+    await setPeeking(pet, true);
+    pet.prefs.set("size", 4);
+    await applySize(pet);
+    expect(pet.w.winPos).toEqual({ x: 540, y: 455 });
+    expect(pet.prefs.values.position).toEqual({ x: 540, y: 425 });
+  });
+});
+
+describe("bubble", () => {
+  it.each([
+    [300, -22, 162],
+    [100, 90, 50],
+  ])("a %d px bubble in a 280 px window: box at %d, tail at %d", (w, left, tip) => {
+    const p = bubblePlacement(280, w, 30, 100);
+    expect([p.left, p.tip, p.top]).toEqual([left, tip, 70]);
+  });
+
+  it("stands one sprite row above the head's top row", () => {
+    const { pet, bubble } = fakeWorld();
+    computeSize(pet);
+    drawFrame(pet, true);
+    showBubble(pet, { text: "hi" });
+    const row = headTopRow(pet.w.lastFrame);
+    expect(row).toBeGreaterThan(0);
+    expect(bubble.top + bubble.h).toBe(52 + (row - 1) * 3);
+  });
+
+  it("writes a bubble again only when its caption or text changes", () => {
+    const { pet, bubble } = fakeWorld();
+    showBubble(pet, { caption: "A", text: "t" });
+    showBubble(pet, { caption: "A", text: "t" });
+    expect(bubble.writes).toBe(1);
+    showBubble(pet, { caption: "B", text: "t" });
+    expect(bubble.writes).toBe(2);
+    expect(bubble.caption).toBe("B");
+    showBubble(pet, null);
+    expect(bubble.shown).toBe(false);
+  });
+
+  it("draws a still pose once, and every call while particles live", () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    drawFrame(pet);
+    drawFrame(pet);
+    expect(world.painted).toBe(1);
+    pet.engine.clicked();
+    drawFrame(pet);
+    drawFrame(pet);
+    expect(world.painted).toBe(3);
+  });
+});
+
+describe("sounds and payload", () => {
+  it("plays from the start, and not at all with sound off while the reaction goes on", () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    pet.engine.celebrate("yay");
+    expect(world.sounds).toEqual(["done"]);
+    expect(pet.sounds.done.currentTime).toBe(0);
+    pet.prefs.set("sound", false);
+    pet.engine.attention("hm");
+    expect(world.sounds).toEqual(["done"]);
+    expect(pet.engine.message?.text).toBe("hm");
+  });
+
+  it("carries the statistics as counted now, not as last saved", async () => {
+    const { pet } = fakeWorld();
+    pet.stats.countStat("keys", 3);
+    const payload = prefsPayload(pet);
+    expect(payload.stats.today.keys).toBe(3);
+    expect(pet.prefs.values.stats.today.keys).toBe(0);
+    pet.stats.countStat("keys");
+    expect(payload.stats.today.keys).toBe(3);
+    await settle();
+  });
+});
