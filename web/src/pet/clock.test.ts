@@ -134,7 +134,7 @@ describe("startPet", () => {
     world.pet.prefs.values.language = "en";
     await startPet(pet);
     expect(world.calls[0]).toBe("platform_name");
-    expect(world.calls).toContain("label Tovri");
+    expect(world.calls).toContain('label "Tovri"');
     const order = world.calls.filter((c) => /^(set_size|set_position|click_through|show|on_moved|show_stage)/.test(c));
     expect(order).toEqual(['set_size {"w":280,"h":184}', 'set_position {"x":540,"y":425}', "click_through true", "show", "on_moved", "show_stage"]);
     expect(pet.prefs.values.welcomed).toBe(true);
