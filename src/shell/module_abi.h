@@ -55,8 +55,9 @@ typedef void (*tovri_shell_task_fn)(void* data);
 typedef struct tovri_shell_module {
   uint32_t abi_version; /* TOVRI_SHELL_ABI_VERSION */
 
-  /* Opens the display and prepares the web context. `options_json` holds
-   * { "scheme", "host", "languages": [..], "bridge_script", "icon_rgba_base64"?, "app_name" }.
+  /* Opens the display and prepares the web context. `options_json` holds { "scheme", "host",
+   * "languages": [BCP 47 tags], "data_dir" (the web views' data goes below it), "icon_rgba"
+   * (base64 of the 32 x 32 RGBA default window icon, optional) }.
    * NULL and `*error` (free with `free_text`) when the desktop cannot be had. */
   void* (*create)(const tovri_shell_host* host, const char* options_json, char** error);
   /* Runs the event loop until `quit`; gives the exit code. Calls `ready` first. */
@@ -69,8 +70,9 @@ typedef struct tovri_shell_module {
   /* Non-zero on the loop thread (any thread). */
   int (*on_loop_thread)(void* shell);
 
-  /* Builds a window from a window spec as JSON (shell.hpp's WindowSpec, with `url` an absolute
-   * address). Gives the new web view's id, or 0 and `*error`. */
+  /* Builds a window from a window spec as JSON (shell.hpp's WindowSpec with snake_case keys,
+   * `url` an address on the app origin, and "bridge_script" the page bridge to inject at
+   * document start). Gives the new web view's id, or 0 and `*error`. */
   uint64_t (*build_window)(void* shell, const char* spec_json, char** error);
   /* A window operation on the window `label`: `op` names it, `args_json` its arguments. Gives
    * non-zero and `*result` (JSON), or 0 and `*result` (the error text). */

@@ -296,6 +296,10 @@ def case_windows(home):
                               g.get("Map State") == "IsViewable" and g, "the settings window shown")
         check_equal((geometry["Width"], geometry["Height"]), ("660", "540"), "settings window size")
 
+        host.script('setTitle("settings", "토브리 설정 2")')
+        check_equal(host.report("titled"), "토브리 설정 2", "set_title answered")
+        check_equal(x_windows("토브리 설정 2"), settings, "set_title on another window")
+
         # Clicks reach the window, then pass through it while it ignores the pointer.
         host.report("clicks-ready")
         click = ["xdotool", "mousemove", "--sync", "100", "120", "click", "1"]
@@ -407,6 +411,23 @@ def case_store(home):
     check_equal(json.load(open(prefs)).get("last"), "terminated", "change saved on SIGTERM")
 
 
+def case_scaled(home):
+    home.env["GDK_SCALE"] = "2"
+    host = Host(home, "test.html?case=scaled")
+    try:
+        found = host.report("scaled")
+        check_equal(found["scale"], 2, "scale factor")
+        check_equal(found["size_before"], {"width": 600, "height": 320}, "physical size from the spec")
+        check_equal(found["size_after"], {"width": 640, "height": 400}, "set_size in logical pixels")
+        check_equal(found["moved"], {"x": 80, "y": 100}, "moved event in physical pixels")
+        check_equal(found["outer_position"], {"x": 80, "y": 100}, "set_position in logical pixels")
+        monitor = found["current"] or {}
+        check_equal(monitor.get("scaleFactor"), 2, "monitor scale")
+        check_equal(monitor.get("size"), {"width": 1280, "height": 800}, "monitor size in physical pixels")
+    finally:
+        host.close()
+
+
 def case_start_failures(home):
     # No display to open.
     env = {k: v for k, v in home.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -435,7 +456,8 @@ def main():
     home = Home()
     try:
         {"bridge": case_bridge, "windows": case_windows, "instance": case_instance,
-         "store": case_store, "start_failures": case_start_failures}[CASE](home)
+         "store": case_store, "start_failures": case_start_failures,
+         "scaled": case_scaled}[CASE](home)
     except AssertionError as error:
         failures.append(str(error))
         print(f"FAILED: {error}", flush=True)

@@ -128,11 +128,29 @@ const cases = {
         return report("ignoring", ignore);
       });
     window.quit = (code) => bridge.invoke("plugin:process|exit", { code });
+    window.setTitle = (label, title) =>
+      win("set_title", { label, title }).then(() => report("titled", title));
     document.body.style.cssText = "margin:0;width:100vw;height:100vh;background:#3a6";
     await report("clicks-ready");
   },
 
   async idle() {},
+
+  // Under GDK_SCALE=2: the pages get physical pixels and set logical ones.
+  async scaled() {
+    const found = {};
+    found.scale = await win("scale_factor");
+    found.size_before = await win("inner_size");
+    await win("set_size", { width: 320, height: 200 });
+    const moved = nextEvent("window-moved");
+    await win("set_position", { x: 40, y: 50 });
+    await win("show");
+    found.moved = (await moved).payload;
+    found.size_after = await win("inner_size");
+    found.outer_position = await win("outer_position");
+    found.current = await win("current_monitor");
+    await report("scaled", found);
+  },
 
   async "store-write"() {
     const found = {};
