@@ -103,10 +103,11 @@ export async function setPeeking(pet: Pet, on: boolean): Promise<void> {
 
 export function drawFrame(pet: Pet, force = false): void {
   const e = pet.engine;
-  const key = JSON.stringify(e.pose());
+  const pose = e.pose();
+  const key = JSON.stringify(pose);
   const live = e.particles.length > 0;
   if (force || live || key !== pet.w.drawnPose) {
-    pet.w.lastFrame = renderFrame(e.pose(), e.particles);
+    pet.w.lastFrame = renderFrame(pose, e.particles);
     pet.canvas.paint(pet.w.lastFrame);
     pet.w.drawnPose = live ? "" : key;
   }
