@@ -18,6 +18,7 @@
 #include "platform/front_windows.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"
+#include "platform/pointer_position.hpp"
 #include "unit/memory_shell.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -191,16 +192,9 @@ TEST(DesktopX11, IdleTimeGrowsAndDropsAfterInput) {
 }
 
 TEST(DesktopX11, PointerMovesArriveAsCursor) {
-  Desk desk;
+  // The shell's cursor query answered by the platform's pointer query.
   tovri::test::MemoryShell shell;
-  Display* d = desk.d;
-  shell.ops->cursor_position = [d]() -> std::optional<std::pair<double, double>> {
-    Window root = 0, child = 0;
-    int x = 0, y = 0, wx = 0, wy = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &x, &y, &wx, &wy, &mask)) return std::nullopt;
-    return std::pair<double, double>(x, y);
-  };
+  shell.ops->cursor_position = [] { return tovri::pointer_position(); };
   tovri::PointerReading last;
   xdotool({"mousemove", "123", "456"});
   EXPECT_TRUE(tovri::poll_cursor(shell.handle(), last));
@@ -212,6 +206,25 @@ TEST(DesktopX11, PointerMovesArriveAsCursor) {
   EXPECT_EQ(shell.events[1].payload.dump(), "[640.0,7.0]");
   EXPECT_EQ(shell.events[1].label, "pet");
   EXPECT_EQ(shell.events[1].event, "cursor");
+}
+
+TEST(DesktopX11, PointerThreadSendsTheFirstReadingThenMovesOnly) {
+  xdotool({"mousemove", "300", "200"});
+  // The thread never ends: what it uses lives as long as the process.
+  auto* shell = new tovri::test::MemoryShell();
+  shell->ops->cursor_position = [] { return tovri::pointer_position(); };
+  auto payloads = [shell] {
+    std::lock_guard lock(shell->mutex);
+    std::vector<std::string> out;
+    for (const auto& event : shell->events) out.push_back(event.event + event.payload.dump());
+    return out;
+  };
+  std::thread(tovri::follow_cursor, shell->handle()).detach();
+  EXPECT_TRUE(wait_until([&] { return payloads().size() == 1; }, 2s));
+  EXPECT_FALSE(wait_until([&] { return payloads().size() > 1; }, 300ms));  // nine still polls
+  xdotool({"mousemove", "301", "200"});
+  EXPECT_TRUE(wait_until([&] { return payloads().size() == 2; }, 2s));
+  EXPECT_EQ(payloads(), (std::vector<std::string>{"cursor[300.0,200.0]", "cursor[301.0,200.0]"}));
 }
 
 TEST(DesktopX11, KeyPressesArriveAsKey) {

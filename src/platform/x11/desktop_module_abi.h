@@ -49,6 +49,8 @@ typedef struct tovri_desktop_module {
   /* Watches raw key events of the whole desktop on the calling thread. Gives 0 at once when the
    * display or XInput2 is missing; otherwise returns only when the connection is lost. */
   int (*watch_keys)(tovri_desktop_key_fn on_key);
+  /* The pointer in physical pixels of the root window; 0 when the display cannot be had. */
+  int (*pointer_position)(int32_t* x, int32_t* y);
 } tovri_desktop_module;
 
 typedef const tovri_desktop_module* (*tovri_desktop_module_entry_fn)(void);

@@ -37,8 +37,16 @@ int watch_keys(tovri_desktop_key_fn on_key) {
   }
 }
 
+int pointer_position(int32_t* x, int32_t* y) {
+  try {
+    return tovri::x11::pointer_position(x, y);
+  } catch (...) {
+    return 0;
+  }
+}
+
 const tovri_desktop_module MODULE = {
-    TOVRI_DESKTOP_ABI_VERSION, idle_ms, fullscreen_active, front_windows, watch_keys,
+    TOVRI_DESKTOP_ABI_VERSION, idle_ms, fullscreen_active, front_windows, watch_keys, pointer_position,
 };
 
 }  // namespace

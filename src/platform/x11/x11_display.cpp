@@ -14,16 +14,17 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-Query::Query() : lock_(QUERY_MUTEX) {
+Query::Query(bool trap_errors) : lock_(QUERY_MUTEX) {
   if (QUERY_DISPLAY == nullptr) QUERY_DISPLAY = XOpenDisplay(nullptr);
   display = QUERY_DISPLAY;
   if (display == nullptr) return;
   root = DefaultRootWindow(display);
-  previous_ = XSetErrorHandler(ignore_error);
+  trapping_ = trap_errors;
+  if (trapping_) previous_ = XSetErrorHandler(ignore_error);
 }
 
 Query::~Query() {
-  if (display == nullptr) return;
+  if (display == nullptr || !trapping_) return;
   // Errors of our requests arrive by now, while our handler is still in place.
   XSync(display, False);
   XSetErrorHandler(previous_);

@@ -13,7 +13,9 @@ namespace tovri::x11 {
 // Holds the query lock and the trap for one query; `display` is null when there is no display.
 class Query {
  public:
-  Query();
+  // `trap_errors` false: for requests that cannot fail, and save the round trip that waits for
+  // their errors.
+  explicit Query(bool trap_errors = true);
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -23,6 +25,7 @@ class Query {
 
  private:
   std::unique_lock<std::mutex> lock_;
+  bool trapping_ = false;
   XErrorHandler previous_ = nullptr;
 };
 

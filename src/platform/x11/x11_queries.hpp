@@ -10,5 +10,6 @@ int idle_ms(std::uint64_t* ms);
 int fullscreen_active();
 int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* context);
 int watch_keys(tovri_desktop_key_fn on_key);
+int pointer_position(std::int32_t* x, std::int32_t* y);
 
 }  // namespace tovri::x11
