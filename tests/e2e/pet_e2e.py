@@ -292,7 +292,40 @@ def case_reopen(pet):
     wait_until(lambda: pet.prefs().get("hidden") is False, "hidden stored off")
 
 
-CASES = {"startup": case_startup, "agents": case_agents, "position": case_position, "reopen": case_reopen}
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=10)
+
+
+def case_pointer(pet):
+    """Click-through and a drag; needs the host's pointer feed (`cursor` events) to be running."""
+    pet.write_prefs({"welcomed": True})
+    pet.start()
+    home = pet.state()["win"]["winPos"]
+    # Sprite pixel (24, 30), the middle of the body, at unit 3 in the 280 × 184 window.
+    body = (home["x"] + 68 + 24 * 3 + 1, home["y"] + 52 + 30 * 3 + 1)
+    xdotool("mousemove", *body)
+    xdotool("mousemove", body[0] + 1, body[1])
+    pet.wait_state(lambda s: s["passThrough"] is False, "click-through off over the pet")
+    xdotool("mousemove", 50, 50)
+    pet.wait_state(lambda s: s["passThrough"] is True, "click-through on away from the pet")
+
+    xdotool("mousemove", *body)
+    xdotool("mousemove", body[0] + 1, body[1])
+    pet.wait_state(lambda s: s["passThrough"] is False, "click-through off before the press")
+    xdotool("mousedown", 1)
+    for step in range(1, 11):
+        xdotool("mousemove", body[0] + 1 - 10 * step, body[1] - 10 * step)
+        time.sleep(0.03)
+    xdotool("mouseup", 1)
+    dropped = {"x": home["x"] - 100, "y": home["y"] - 100}
+    pet.wait_state(lambda s: s["win"]["winPos"] == dropped, "the drag moved the window")
+    wait_until(lambda: pet.prefs().get("position") == dropped, "the dropped position stored")
+    pet.stop()
+    pet.start()
+    check_equal(pet.state()["win"]["winPos"], dropped, "the dropped position after a restart")
+
+
+CASES = {"startup": case_startup, "pointer": case_pointer, "agents": case_agents, "position": case_position, "reopen": case_reopen}
 
 
 def main():
