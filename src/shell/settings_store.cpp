@@ -202,16 +202,14 @@ StoreAnswer store_command(SettingsStores& stores, std::string_view command, cons
     answer.changed = id;
     return answer;
   }
-  if (command == "delete") {
-    StoreAnswer answer = success(exists);
-    if (exists) {
-      store.values.erase(found);
-      ++store.changes;
-      answer.changed = id;
-    }
-    return answer;
+  // delete
+  StoreAnswer answer = success(exists);
+  if (exists) {
+    store.values.erase(found);
+    ++store.changes;
+    answer.changed = id;
   }
-  return failure("command plugin:store|" + std::string(command) + " not found");  // not reached
+  return answer;
 }
 
 }  // namespace tovri

@@ -5,6 +5,10 @@ target_compile_options(tovri-shell-test-host PRIVATE -Wall -Wextra)
 # Beside the module, where the shell looks for it.
 set_target_properties(tovri-shell-test-host PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(tovri-shell-test-host tovri_shell_gtk)
+if(NOT TOVRI_SANITIZE)
+  # As the real executable: a C++ runtime of its own beside the module's shared one.
+  target_link_options(tovri-shell-test-host PRIVATE -static-libstdc++ -static-libgcc)
+endif()
 
 find_program(TOVRI_XVFB_RUN xvfb-run REQUIRED)
 find_program(TOVRI_PYTHON python3 REQUIRED)

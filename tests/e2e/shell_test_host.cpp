@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
     } else if (call.name() == "emit_to") {
       auto error = app.emit_to(args.value("label", ""), args.value("event", ""),
                                args.contains("payload") ? args["payload"] : Json());
-      if (error) return call.reject(*error), true;
-      call.resolve(nullptr);
+      error ? call.reject(*error) : call.resolve(nullptr);
     } else if (call.name() == "build_window") {
       // As a task, the way the host opens its windows: the answer comes from another thread.
       app.ops().spawn_task([call, app, spec = spec_from(args)] {
@@ -135,10 +134,6 @@ int main(int argc, char** argv) {
         if (error) return call.reject(*error);
         call.resolve(nullptr);
       });
-    } else if (call.name() == "eval") {
-      auto error = app.ops().eval(args.value("label", ""), args.value("script", ""));
-      if (error) return call.reject(*error), true;
-      call.resolve(nullptr);
     } else {
       return false;
     }
