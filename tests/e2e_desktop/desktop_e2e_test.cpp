@@ -228,7 +228,8 @@ TEST(DesktopX11, PointerThreadSendsTheFirstReadingThenMovesOnly) {
 }
 
 TEST(DesktopX11, KeyPressesArriveAsKey) {
-  tovri::test::MemoryShell shell;
+  // The keyboard thread keeps the first handle for good: what it uses lives as long as the process.
+  auto& shell = *new tovri::test::MemoryShell();
   auto count = [&shell] {
     std::lock_guard lock(shell.mutex);
     return shell.events.size();

@@ -103,7 +103,8 @@ TEST(DesktopWin32, IdleTimeAndFullScreen) {
 }
 
 TEST(DesktopWin32, KeyboardHookInstallsAndForwardsFreshPresses) {
-  tovri::test::MemoryShell shell;
+  // The keyboard thread keeps the first handle for good: what it uses lives as long as the process.
+  auto& shell = *new tovri::test::MemoryShell();
   auto count = [&shell] {
     std::lock_guard lock(shell.mutex);
     return shell.events.size();
