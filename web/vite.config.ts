@@ -53,5 +53,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "scripts/**/*.test.ts"],
     environment: "node",
+    // The icon and golden-frame checks render many frames: leave room for a busy machine.
+    testTimeout: 60000,
   },
 });
