@@ -22,6 +22,7 @@ import zlib
 CASE, EXE = sys.argv[1], os.path.abspath(sys.argv[2])
 DEADLINE = 30.0
 SCREEN_W, SCREEN_H = 1280, 800
+GROUND = (0x8C, 0x94, 0x99)
 
 failures = []
 
@@ -98,8 +99,15 @@ class Pet:
         with open(port_file) as f:
             port, self.token = f.read().split()
         self.port = int(port)
-        # Start-up has ended once the page answers a dump.
-        wait_until(lambda: self.try_dump(), "the first dump")
+        # The page answers dumps while it starts; start-up has ended once the sprite is drawn.
+        wait_until(lambda: self.try_dump() and self.sprite_pixels() > 0, "the end of start-up")
+
+    def sprite_pixels(self):
+        try:
+            _, _, rows = png_pixels(os.path.join(self.debug, "pet.png"))
+        except (OSError, AssertionError, zlib.error, struct.error):
+            return 0
+        return sum(1 for y in range(44, len(rows)) for px in rows[y] if px != GROUND)
 
     def stop(self):
         if self.proc is None:
@@ -215,10 +223,9 @@ def case_startup(pet):
     check_equal(pet.prefs().get("welcomed"), True, "welcomed stored at the first start")
     width, height, rows = png_pixels(os.path.join(pet.debug, "pet.png"))
     check_equal((width, height), (144, 176), "dump picture size")
-    ground = (0x8C, 0x94, 0x99)
-    sprite = sum(1 for y in range(44, 176) for x in range(144) if rows[y][x] != ground)
+    sprite = pet.sprite_pixels()
     check(sprite > 500, f"the sprite is drawn ({sprite} pixels)")
-    check_equal(rows[0][143], ground, "dump ground colour")
+    check_equal(rows[0][143], GROUND, "dump ground colour")
 
 
 def case_agents(pet):
