@@ -63,7 +63,13 @@ void stop_keys() { stop_keys(key_feed()); }
 
 void run_key_hook() {
   run_key_hook(key_feed(), [] {
-    watch_keys([](KeyMessage message, std::uint32_t code) { key_message(key_feed(), message, code); });
+    // Called from the system's or the desktop module's C code: nothing may be thrown through it.
+    watch_keys([](KeyMessage message, std::uint32_t code) {
+      try {
+        key_message(key_feed(), message, code);
+      } catch (...) {
+      }
+    });
   });
 }
 

@@ -29,7 +29,11 @@ void follow_cursor(AppHandle app) {
   for (;;) {
     // Sleep first, then read: the period is 33 ms plus one reading.
     std::this_thread::sleep_for(CURSOR_POLL_PERIOD);
-    poll_cursor(app, last);
+    try {
+      poll_cursor(app, last);
+    } catch (...) {
+      // A poll that failed in any way is skipped, like a failed reading.
+    }
   }
 }
 

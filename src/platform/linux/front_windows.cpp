@@ -15,7 +15,8 @@ struct Collecting {
   double scale = 1;
 };
 
-int visit(void* context, const tovri_desktop_window* window) {
+// Called from the module's C code: nothing may be thrown through it.
+int visit(void* context, const tovri_desktop_window* window) noexcept try {
   auto& collecting = *static_cast<Collecting*>(context);
   WindowFacts facts;
   facts.kind = WindowKind{window->visible != 0, window->minimised != 0, window->tool != 0,
@@ -23,6 +24,8 @@ int visit(void* context, const tovri_desktop_window* window) {
   if (window->has_bounds) facts.bounds = PixelRect{window->left, window->top, window->right, window->bottom};
   facts.scale = collecting.scale;
   return collect_front_window(collecting.list, facts) == Enumeration::go_on ? 1 : 0;
+} catch (...) {
+  return 0;
 }
 
 }  // namespace
