@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/app_context.hpp"
+#include "lib/desktop_platform.hpp"
 #include "lib/host_commands.hpp"
 #include "lib/pet_setup.hpp"
 #include "platform/large_stack_thread.hpp"
@@ -23,7 +24,7 @@ const std::vector<std::string> FACILITIES = {
 }  // namespace
 
 int run() {
-  DesktopServices desktop;
+  DesktopServices desktop = platform_desktop_services();
 
   AppSetup setup;
   setup.facilities = FACILITIES;
