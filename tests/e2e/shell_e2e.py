@@ -258,7 +258,7 @@ def case_windows(home):
     try:
         found = host.report("windows")
         check_equal(found["scale"], 1, "scale factor")
-        check_equal(found["size_before"], {"width": 300, "height": 160}, "pet size from the spec")
+        check_equal(found["size_before"], {"width": 300, "height": 160}, "pet size from the window record")
         check_equal(found["set_size"], {"ok": True, "value": None}, "set_size")
         check(not found["bad_size"]["ok"] and "width" in found["bad_size"]["error"], "set_size checks its arguments")
         check_equal(found["size_after"], {"width": 320, "height": 200}, "size of a fixed-size window set by the page")
@@ -417,7 +417,7 @@ def case_scaled(home):
     try:
         found = host.report("scaled")
         check_equal(found["scale"], 2, "scale factor")
-        check_equal(found["size_before"], {"width": 600, "height": 320}, "physical size from the spec")
+        check_equal(found["size_before"], {"width": 600, "height": 320}, "physical size from the window record")
         check_equal(found["size_after"], {"width": 640, "height": 400}, "set_size in logical pixels")
         check_equal(found["moved"], {"x": 80, "y": 100}, "moved event in physical pixels")
         check_equal(found["outer_position"], {"x": 80, "y": 100}, "set_position in logical pixels")
