@@ -1,6 +1,6 @@
 # End-to-end tests of the pet window: the real executable under Xvfb, driven by the relay and
 # hook messages, read back through the debug dump.
-foreach(case startup agents position reopen)
+foreach(case startup agents position reopen pointer)
   add_test(NAME pet_e2e_${case}
     COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
       ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.py ${case} $<TARGET_FILE:tovri>)

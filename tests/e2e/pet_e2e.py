@@ -304,7 +304,6 @@ def xdotool(*args):
 
 
 def case_pointer(pet):
-    """Click-through and a drag; needs the host's pointer feed (`cursor` events) to be running."""
     pet.write_prefs({"welcomed": True})
     pet.start()
     home = pet.state()["win"]["winPos"]
