@@ -25,3 +25,6 @@ endforeach()
 add_test(NAME tovri_links_no_gui_library
   COMMAND sh -c "! ldd \"$1\" | grep -E 'gtk|gdk|webkit|soup|glib|gobject|X11|xcb|cairo|pango'" sh
     $<TARGET_FILE:tovri>)
+
+# The pet window through the real executable.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
