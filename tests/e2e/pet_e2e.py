@@ -19,32 +19,11 @@ import tempfile
 import time
 import zlib
 
+from e2e_checks import check, check_equal, failures, wait_until
+
 CASE, EXE = sys.argv[1], os.path.abspath(sys.argv[2])
-DEADLINE = 30.0
 SCREEN_W, SCREEN_H = 1280, 800
 GROUND = (0x8C, 0x94, 0x99)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAILED: {what}", flush=True)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}: {actual!r} != {expected!r}")
-
-
-def wait_until(predicate, what, timeout=DEADLINE):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Pet:

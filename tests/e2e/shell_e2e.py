@@ -19,34 +19,13 @@ import tempfile
 import threading
 import time
 
+from e2e_checks import DEADLINE, check, check_equal, failures, wait_until
+
 CASE, HOST, PAGES = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-DEADLINE = 30.0
 CSP = ("default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
        "font-src 'self'; media-src 'self'; connect-src 'self' ipc: http://ipc.localhost "
        "https://api.open-meteo.com https://air-quality-api.open-meteo.com "
        "https://vandelcraftery.com")
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAILED: {what}", flush=True)
-
-
-def check_equal(actual, expected, what):
-    check(actual == expected, f"{what}: {actual!r} != {expected!r}")
-
-
-def wait_until(predicate, what, timeout=DEADLINE):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Home:
