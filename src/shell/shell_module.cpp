@@ -28,6 +28,7 @@ ShellRun run_shell(AppSetup) {
 
 #include "lib/hook_port_file.hpp"
 #include "platform/folders.hpp"
+#include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
 #include "shell/language_tags.hpp"
@@ -421,6 +422,9 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
   };
   ops->cursor_position = [s]() {
     using Point = std::optional<std::pair<double, double>>;
+    // The pointer thread asks 30 times a second: the desktop module's own connection answers
+    // without waking the event loop, which is asked only when that connection has no answer.
+    if (auto direct = pointer_position()) return Point(direct);
     return on_loop<Point>(
         *s,
         [s]() -> Point {
