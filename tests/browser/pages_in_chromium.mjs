@@ -1,56 +1,45 @@
 // The built pages in a plain browser: Debian's Chromium, driven by playwright-core, loads each
-// page from a local server that sends the app's content-security policy, and the page must come
-// up without a script error, a failed request or a policy violation.
+// page from a local server that sends the headers the shell sends (its content types and
+// content-security policy), and the page must come up without a script error, a failed request
+// or a policy violation.
 //
-//   node pages_in_chromium.mjs <web/dist> <policy file> <fixture folder>
+//   node pages_in_chromium.mjs <web/dist> <fixture folder> <page-headers program>
 
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const [distArg, policyArg, fixturesArg] = process.argv.slice(2);
-if (!distArg || !policyArg || !fixturesArg) {
-  console.error("usage: pages_in_chromium.mjs <web/dist> <policy file> <fixture folder>");
+const [distArg, fixturesArg, headersProgram] = process.argv.slice(2);
+if (!distArg || !fixturesArg || !headersProgram) {
+  console.error("usage: pages_in_chromium.mjs <web/dist> <fixture folder> <page-headers program>");
   process.exit(2);
 }
-const dist = resolve(distArg);
-const fixtures = resolve(fixturesArg);
-const policy = readFileSync(policyArg, "utf8").trim();
 
 // playwright-core is one of the front end's packages.
 const here = dirname(fileURLToPath(import.meta.url));
 const webRequire = createRequire(join(here, "..", "..", "web", "package.json"));
 const { chromium } = webRequire("playwright-core");
 
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".ttf": "font/ttf",
-  ".txt": "text/plain; charset=utf-8",
-  ".wav": "audio/wav",
-  ".png": "image/png",
-  ".svg": "image/svg+xml",
-  ".ico": "image/x-icon",
-};
-
-// Files under the root only; the policy goes on every HTML page, as the shell sends it.
-function serveFolder(root, url) {
-  const path = decodeURIComponent(new URL(url, "http://x").pathname);
-  const file = normalize(join(root, path));
-  if (!file.startsWith(root + sep)) return null;
-  try {
-    if (!statSync(file).isFile()) return null;
-  } catch {
-    return null;
+// Every file the server answers for, by its path without the leading "/", as the shell's table
+// is keyed; the fixtures sit under "fixtures/".
+const files = new Map();
+function addFolder(root, prefix) {
+  for (const entry of readdirSync(root, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = join(entry.parentPath, entry.name);
+    files.set(prefix + file.slice(root.length + 1), file);
   }
-  return { file, type: TYPES[extname(file)] ?? "application/octet-stream" };
 }
+addFolder(resolve(distArg), "");
+addFolder(resolve(fixturesArg), "fixtures/");
+const headers = JSON.parse(execFileSync(headersProgram, [...files.keys()], { encoding: "utf8" }));
+const policy = headers.content_security_policy;
 
 let server;
 let origin;
@@ -64,15 +53,16 @@ before(async () => {
       res.writeHead(204).end();
       return;
     }
-    const fixture = req.url.startsWith("/fixtures/");
-    const found = fixture ? serveFolder(fixtures, req.url.slice("/fixtures".length)) : serveFolder(dist, req.url);
-    if (req.method !== "GET" || !found) {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname).slice(1);
+    const file = files.get(path);
+    if (req.method !== "GET" || !file) {
       res.writeHead(404).end();
       return;
     }
-    const headers = { "content-type": found.type };
-    if (found.type === "text/html") headers["content-security-policy"] = policy;
-    res.writeHead(200, headers).end(readFileSync(found.file));
+    const type = headers.content_types[path];
+    const sent = { "content-type": type };
+    if (type.startsWith("text/html")) sent["content-security-policy"] = policy;
+    res.writeHead(200, sent).end(readFileSync(file));
   });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   origin = `http://127.0.0.1:${server.address().port}`;
