@@ -1,0 +1,122 @@
+"""The desktop around the pet in an end-to-end case: a real window manager (openbox), optionally
+a compositor (xcompmgr), screenshots and the real window geometry as X reports it.
+
+Use inside `xvfb-run`: the processes started here run in their own sessions and are ended by
+their ids when the `with` block ends.
+"""
+import ctypes
+import ctypes.util
+import os
+import re
+import signal
+import subprocess
+import time
+
+from e2e_checks import wait_until
+
+
+def _xprop_root(atom):
+    done = subprocess.run(["xprop", "-root", atom], capture_output=True, text=True, timeout=10)
+    return done.stdout if done.returncode == 0 else ""
+
+
+def _start(argv):
+    return subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def _end(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except ProcessLookupError:
+        pass
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=10)
+
+
+class Desktop:
+    """`with Desktop(window_manager=True, compositor=False):` a desktop of the given kind."""
+
+    def __init__(self, window_manager=True, compositor=False):
+        self.window_manager = window_manager
+        self.compositor = compositor
+        self.procs = []
+
+    def __enter__(self):
+        if self.window_manager:
+            self.procs.append(_start(["openbox", "--sm-disable"]))
+            wait_until(lambda: "window id" in _xprop_root("_NET_SUPPORTING_WM_CHECK"), "openbox")
+        if self.compositor:
+            self.procs.append(_start(["xcompmgr"]))
+            # A compositing manager owns the selection _NET_WM_CM_S<screen>.
+            wait_until(composited, "xcompmgr")
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self.procs):
+            _end(proc)
+        self.procs = []
+        if self.compositor:
+            wait_until(lambda: not composited(), "the compositor gone", timeout=10)
+        return False
+
+
+def composited():
+    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection, as GDK asks."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def screenshot(path):
+    """The whole screen as a PNG (ImageMagick's import reads the root window)."""
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    subprocess.run(["import", "-window", "root", path], check=True, timeout=20)
+    return path
+
+
+def window_ids(pid=None, name=None):
+    """Mapped windows of a process (by its id) or with a name, as xdotool finds them."""
+    argv = ["xdotool", "search", "--onlyvisible"]
+    argv += ["--pid", str(pid)] if pid is not None else ["--name", name]
+    done = subprocess.run(argv, capture_output=True, text=True, timeout=10)
+    return [int(line) for line in done.stdout.split()]
+
+
+def geometry(window):
+    """(x, y, width, height) of a window on the root, as X reports it (xwininfo)."""
+    out = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True,
+                         check=True, timeout=10).stdout
+    values = {}
+    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                       ("w", "Width"), ("h", "Height")):
+        match = re.search(rf"{label}:\s+(-?\d+)", out)
+        values[key] = int(match.group(1))
+    return values["x"], values["y"], values["w"], values["h"]
+
+
+def artifacts_dir(case):
+    """Where a case keeps its screenshots: TOVRI_E2E_ARTIFACTS/<case>, else a folder under /tmp."""
+    root = os.environ.get("TOVRI_E2E_ARTIFACTS") or os.path.join("/tmp", "tovri-e2e-artifacts")
+    path = os.path.join(root, case)
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def settle(seconds=0.3):
+    """A short pause for the X server to draw what was just asked; only for screenshots."""
+    time.sleep(seconds)

@@ -1,0 +1,207 @@
+"""The pet under test: one real executable in a private home, driven by the relay and hook
+messages, read back through the debug dump (pet.png and state.json).
+
+Every process a case starts runs in a session of its own and is ended by its id (its whole group,
+which holds the web processes too).
+"""
+import json
+import os
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+from e2e_checks import check, check_equal, failures, wait_until
+
+SCREEN_W, SCREEN_H = 1280, 800
+GROUND = (0x8C, 0x94, 0x99)
+
+
+class Pet:
+    """One pet process in a private home; `close` ends it and removes the home."""
+
+    def __init__(self, exe):
+        self.exe = os.path.abspath(exe)
+        self.dir = tempfile.TemporaryDirectory(prefix="tovri-pet-e2e-")
+        root = self.dir.name
+        self.debug = os.path.join(root, "debug")
+        os.mkdir(self.debug)
+        os.mkdir(os.path.join(root, "run"), 0o700)
+        self.app_data = os.path.join(root, "data", "com.vandelcraftery.tovri")
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": root,
+            "XDG_DATA_HOME": os.path.join(root, "data"),
+            "XDG_CONFIG_HOME": os.path.join(root, "config"),
+            "XDG_CACHE_HOME": os.path.join(root, "cache"),
+            "XDG_RUNTIME_DIR": os.path.join(root, "run"),
+            "TOVRI_AGENT_HOME": root,
+            "TOVRI_DEBUG_DIR": self.debug,
+            "LANG": "ko_KR.UTF-8",
+            "LANGUAGE": "",
+            "LC_ALL": "",
+            "LC_MESSAGES": "",
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self.root = root
+        self.proc = None
+        self.dumps = 0
+
+    def write_prefs(self, values):
+        os.makedirs(self.app_data, mode=0o700, exist_ok=True)
+        with open(os.path.join(self.app_data, "prefs.json"), "w") as f:
+            json.dump(values, f)
+
+    def prefs(self):
+        try:
+            with open(os.path.join(self.app_data, "prefs.json")) as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def start(self):
+        port_file = os.path.join(self.app_data, "hook-port")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.proc = subprocess.Popen([self.exe], env=self.env, cwd=self.root, start_new_session=True,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(port_file), "the hook-port file")
+        with open(port_file) as f:
+            port, self.token = f.read().split()
+        self.port = int(port)
+        # The page answers dumps while it starts; start-up has ended once the sprite is drawn.
+        wait_until(lambda: self.try_dump() and self.sprite_pixels() > 0, "the end of start-up")
+
+    def sprite_pixels(self):
+        try:
+            _, _, rows = png_pixels(os.path.join(self.debug, "pet.png"))
+        except (OSError, AssertionError, zlib.error, struct.error):
+            return 0
+        return sum(1 for y in range(44, len(rows)) for px in rows[y] if px != GROUND)
+
+    def stop(self):
+        if self.proc is None:
+            return
+        try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(timeout=10)
+        except ProcessLookupError:
+            pass
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(timeout=10)
+        self.proc = None
+
+    def close(self):
+        self.stop()
+        self.dir.cleanup()
+
+    def send(self, message):
+        line = json.dumps(dict(message, token=self.token)) + "\n"
+        with socket.create_connection(("127.0.0.1", self.port), timeout=2) as s:
+            s.sendall(line.encode())
+
+    def relay(self, agent, event, payload):
+        done = subprocess.run([self.exe, "--tovri-hook", agent, event], input=json.dumps(payload).encode(),
+                              env=self.env, cwd=self.root, timeout=10, capture_output=True)
+        check_equal(done.returncode, 0, f"relay {agent} {event} exit code")
+
+    def try_dump(self):
+        state_file = os.path.join(self.debug, "state.json")
+        if os.path.exists(state_file):
+            os.remove(state_file)
+        try:
+            self.send({"debug": "dump", "value": None})
+        except OSError:
+            return None
+        end = time.monotonic() + 2
+        while time.monotonic() < end:
+            try:
+                with open(state_file) as f:
+                    return json.load(f)
+            except (OSError, ValueError):
+                time.sleep(0.05)
+        return None
+
+    def state(self):
+        return wait_until(self.try_dump, "a dump")
+
+    def wait_state(self, predicate, what):
+        last = {}
+
+        def probe():
+            nonlocal last
+            last = self.try_dump() or {}
+            return last if predicate(last) else None
+
+        try:
+            return wait_until(probe, what, timeout=10)
+        except AssertionError:
+            check(False, f"{what}; last state bubble={last.get('bubble')!r} win={last.get('win')!r}")
+            return last
+
+
+def png_pixels(path):
+    """Width, height and RGBA rows of a non-interlaced 8-bit RGBA or RGB PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), "unexpected PNG format"
+            channels = 4 if colour == 6 else 3
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        ftype, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, timeout=10)
+
+
+def run_case(cases):
+    """`<script> <case> <tovri executable>`: runs one case on a fresh pet and reports it."""
+    name, exe = sys.argv[1], sys.argv[2]
+    pet = Pet(exe)
+    try:
+        cases[name](pet)
+    except AssertionError as e:
+        failures.append(str(e))
+        print(f"FAILED: {e}", flush=True)
+    finally:
+        pet.close()
+    if failures:
+        print(f"{name}: 0 passed, 1 failed", flush=True)
+        sys.exit(1)
+    print(f"{name}: 1 passed, 0 failed", flush=True)
