@@ -21,7 +21,8 @@ def case_startup(pet):
     check_equal(win["winPos"], {"x": SCREEN_W - 120 - 140, "y": SCREEN_H - 6 - 184 + 15}, "home position")
     check_equal(s["passThrough"], True, "clicks pass through at start")
     check_equal(s["peeking"], False, "not peeking")
-    check_equal(pet.prefs().get("welcomed"), True, "welcomed stored at the first start")
+    # The store saves shortly after a change, not at once.
+    wait_until(lambda: pet.prefs().get("welcomed") is True, "welcomed stored at the first start")
     width, height, rows = png_pixels(os.path.join(pet.debug, "pet.png"))
     check_equal((width, height), (144, 176), "dump picture size")
     sprite = pet.sprite_pixels()
