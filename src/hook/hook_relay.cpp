@@ -1,9 +1,8 @@
 #include "hook/hook_relay.hpp"
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
+#include "hook/bounded_json.hpp"
 #include "hook/hook_message.hpp"
 #include "hook/hook_signal.hpp"
 #include "hook/transcript_title.hpp"
@@ -11,6 +10,7 @@
 #include "lib/hook_port_file.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
+#include "platform/regular_file.hpp"
 #include "platform/standard_input.hpp"
 
 namespace tovri {
@@ -20,11 +20,13 @@ namespace {
 constexpr std::chrono::milliseconds CONNECT_TIMEOUT{400};
 constexpr std::chrono::milliseconds SEND_TIMEOUT{400};
 
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+// The pet writes one short line; anything much larger is not its file.
+constexpr std::size_t MAX_HOOK_PORT_FILE_BYTES = 256;
+
+// The pet writes the file itself, so a pipe, a device or a link there is someone else's.
+std::optional<std::string> read_hook_port_text(const std::filesystem::path& path) {
+  auto text = read_regular_file(path, MAX_HOOK_PORT_FILE_BYTES, Links::refuse);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -32,8 +34,9 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
 
 nlohmann::json hook_payload(std::string_view input) {
   if (!is_valid_utf8(input)) return nullptr;
-  auto value = nlohmann::json::parse(input, nullptr, false);
-  return value.is_discarded() ? nlohmann::json(nullptr) : value;
+  auto value = parse_bounded_json(input, MAX_PAYLOAD_DEPTH);
+  if (!value) return nullptr;
+  return std::move(*value);
 }
 
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
@@ -49,7 +52,7 @@ std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::stri
 }
 
 void deliver_hook_message(nlohmann::json message, const std::filesystem::path& port_file) {
-  auto text = read_utf8_file(port_file);
+  auto text = read_hook_port_text(port_file);
   if (!text) return;
   auto hook_port = parse_hook_port(*text);
   if (!hook_port) return;

@@ -10,9 +10,11 @@
 namespace tovri {
 
 inline constexpr std::size_t MAX_HOOK_INPUT_BYTES = 8u * 1024 * 1024;
+// Agents' payloads are a few levels deep; deeper input is refused before it is built.
+inline constexpr std::size_t MAX_PAYLOAD_DEPTH = 256;
 
-// The payload read from the input bytes: any JSON value, or null when the bytes are not UTF-8
-// or not JSON.
+// The payload read from the input bytes: any JSON value, or null when the bytes are not UTF-8,
+// not JSON, or nested deeper than MAX_PAYLOAD_DEPTH.
 nlohmann::json hook_payload(std::string_view input);
 
 // The hook message without its token, or nothing when the event sends none.

@@ -1,12 +1,9 @@
 #include "hook/transcript_title.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <system_error>
-
+#include "hook/bounded_json.hpp"
 #include "hook/white_space.hpp"
 #include "json/utf8.hpp"
+#include "platform/regular_file.hpp"
 
 namespace tovri {
 
@@ -21,10 +18,10 @@ std::optional<std::string> last_json_line_field(std::string_view lines, std::str
     std::string_view line = lines.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.find(marker) != std::string_view::npos) {
-      auto value = nlohmann::json::parse(line, nullptr, false);
-      if (value.is_object()) {
-        auto it = value.find(field);
-        if (it != value.end() && it->is_string()) return it->get<std::string>();
+      auto value = parse_bounded_json(line, MAX_TRANSCRIPT_LINE_DEPTH);
+      if (value && value->is_object()) {
+        auto it = value->find(field);
+        if (it != value->end() && it->is_string()) return it->get<std::string>();
       }
     }
     if (nl == std::string_view::npos) return std::nullopt;
@@ -33,16 +30,9 @@ std::optional<std::string> last_json_line_field(std::string_view lines, std::str
 }
 
 std::optional<std::string> transcript_title(const std::filesystem::path& transcript) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(transcript, ec);
-  if (ec || size > MAX_TRANSCRIPT_BYTES) return std::nullopt;
-  std::ifstream in(transcript, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  text.resize(static_cast<std::size_t>(size));
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  auto read = read_regular_file(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
+  if (!read || !is_valid_utf8(*read)) return std::nullopt;
+  const std::string& text = *read;
 
   for (auto [marker, field] : {std::pair{"\"custom-title\"", "customTitle"},
                                std::pair{"\"ai-title\"", "aiTitle"}}) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "hook/bounded_json.hpp"
 #include "json/utf8.hpp"
 #include "lib/hook_port_file.hpp"
 #include "platform/environment.hpp"
@@ -54,8 +55,12 @@ bool read_hook_line(Socket& connection, std::string& line) {
 
 bool handle_hook_line(std::string_view line, std::string_view token, const EventSink& app) {
   if (!is_valid_utf8(line)) return false;
-  auto message = nlohmann::json::parse(line, nullptr, false);
-  if (!message.is_object()) return false;
+  // A hook message is a flat object; anything deeper is refused before it is built, so neither
+  // this thread nor the shell ever copies a deep value.
+  constexpr std::size_t max_depth = 8;
+  auto parsed = parse_bounded_json(line, max_depth);
+  if (!parsed || !parsed->is_object()) return false;
+  nlohmann::json& message = *parsed;
   auto it = message.find("token");
   if (it == message.end() || !it->is_string() || !same_token(it->get_ref<const std::string&>(), token))
     return false;

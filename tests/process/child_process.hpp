@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ struct ChildResult {
   int exit_code = -1;  // -1 when it did not end in time (it is then killed)
   std::string out, err;
   std::chrono::milliseconds elapsed{};
+  long peak_kib = 0;  // the child's peak resident memory
 };
 
 struct ChildOptions {
@@ -107,8 +109,9 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
   }
   int status = 0;
   bool ended = false;
+  rusage usage{};
   while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    if (wait4(pid, &status, WNOHANG, &usage) == pid) {
       ended = true;
       break;
     }
@@ -117,10 +120,11 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
   r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   if (!ended) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    wait4(pid, &status, 0, &usage);
   } else if (WIFEXITED(status)) {
     r.exit_code = WEXITSTATUS(status);
   }
+  r.peak_kib = usage.ru_maxrss;
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
   if (in[1] >= 0) close(in[1]);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <thread>
 
 #include "child_process.hpp"
+#include "hook/hook_relay.hpp"
 #include "platform/loopback_socket.hpp"
 #include "test_support.hpp"
 
@@ -62,6 +65,89 @@ TEST(RelayProcess, DeliversExactlyOneLine) {
   EXPECT_EQ(received,
             "{\"agent\":\"claude\",\"detail\":null,\"project\":\"pet\",\"session\":\"S\",\"signal\":\"ask\","
             "\"title\":null,\"token\":\"00000000deadbeef\"}\n");
+}
+
+// The relay's own cost on an empty payload with no pet to tell: in the sanitizer build start-up
+// alone takes most of a second on a loaded machine and about 60 MiB.
+const tovri::test::ChildResult& relay_baseline() {
+  static const tovri::test::ChildResult baseline = [] {
+    tovri::test::TempDir empty;
+    ChildOptions o;
+    o.args = {"--tovri-hook", "codex", "start"};
+    o.env["XDG_DATA_HOME"] = empty.path.string();
+    o.input = "{}";
+    return run_child(EXE, o);
+  }();
+  return baseline;
+}
+
+// Hostile or deep input may cost the relay at most 1 s and 64 MiB more than doing nothing.
+void expect_cheap_silent_exit(const tovri::test::ChildResult& r) {
+  const auto& base = relay_baseline();
+  ASSERT_EQ(base.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_LT(r.elapsed, base.elapsed + 1000ms);
+  EXPECT_GT(r.peak_kib, 0);
+  EXPECT_LT(r.peak_kib, base.peak_kib + 64 * 1024);
+}
+
+TEST(RelayProcess, DeepInputIsRefusedCheaply) {
+  tovri::test::TempDir dir;
+  // A well-formed transcript line, deep and big, after the line that holds the real title.
+  const auto transcript = dir.path / "t.jsonl";
+  const std::size_t deep = 8u * 1024 * 1024;
+  tovri::test::write_file(transcript, R"({"type":"ai-title","aiTitle":"Kept"})" "\n"
+                                      R"({"type":"ai-title","aiTitle":"Deep","x":)" + std::string(deep, '[') + "\n");
+  const std::string transcript_payload =
+      R"({"session_id":"S","transcript_path":")" + tovri::path_to_utf8(transcript) + R"("})";
+  const std::string null_payload_line =
+      R"({"agent":"claude","detail":null,"project":null,"session":"","signal":"done","title":null,"token":"00000000deadbeef"})" "\n";
+
+  const std::pair<std::string, std::string> cases[] = {
+      // Well-formed, 131,072 deep, 256 KiB: refused, so the payload counts as null.
+      {std::string(131072, '[') + std::string(131072, ']'), null_payload_line},
+      {R"({"session_id":"S","last_assistant_message":"Why?","x":)" + std::string(131072, '[') +
+           std::string(131072, ']') + "}",
+       null_payload_line},
+      // The whole 8 MiB input cap of never closed arrays.
+      {std::string(tovri::MAX_HOOK_INPUT_BYTES, '['), null_payload_line},
+      {transcript_payload,
+       R"({"agent":"claude","detail":null,"project":null,"session":"S","signal":"done","title":"Kept","token":"00000000deadbeef"})" "\n"},
+  };
+  for (const auto& [input, line] : cases) {
+    SCOPED_TRACE(input.substr(0, 80));
+    RawListener listener;
+    DataHome home(listener.port);
+    std::string received;
+    std::thread server([&] { received = listener.take_one(); });
+    auto r = run_child(EXE, home.options({"--tovri-hook", "claude", "stop"}, input));
+    // Unblocks the server when the relay sent nothing; otherwise it waits behind the relay's line.
+    { auto poke = tovri::connect_loopback(listener.port, 1000ms); }
+    server.join();
+    expect_cheap_silent_exit(r);
+    EXPECT_EQ(received, line);
+  }
+}
+
+TEST(RelayProcess, HookPortFileThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
+      {"a pipe nobody writes to", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to an endless device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& [what, make] : cases) {
+    SCOPED_TRACE(what);
+    tovri::test::TempDir dir;
+    const auto port_file = dir.path / "com.vandelcraftery.tovri" / "hook-port";
+    std::filesystem::create_directories(port_file.parent_path());
+    make(port_file);
+    ChildOptions o;
+    o.args = {"--tovri-hook", "codex", "start"};
+    o.env["XDG_DATA_HOME"] = dir.path.string();
+    o.input = "{}";
+    o.timeout = 5000ms;
+    expect_cheap_silent_exit(run_child(EXE, o));
+  }
 }
 
 TEST(RelayProcess, NoPetRunningEndsAtOnce) {

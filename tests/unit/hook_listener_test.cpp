@@ -147,6 +147,32 @@ TEST(HookListener, AcceptsWhatTheProtocolAllows) {
   for (const auto& e : ev) EXPECT_EQ(e.event, "agent");
 }
 
+TEST(HookListener, DeepMessagesAreDroppedBeforeTheyAreBuilt) {
+  const std::string token = "0123456789abcdef";
+  const std::string head = R"({"token":")" + token + R"(","signal":"start","x":)";
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  std::string deep_object;
+  for (int i = 0; i < 5000; ++i) deep_object += "{\"a\":";
+  deep_object += "1" + std::string(5000, '}');
+  const std::pair<std::string, bool> cases[] = {
+      {head + "[[1,{\"b\":2}]]}", true},          // a few levels still pass
+      {head + nested(5000) + "}\n", false},        // 10 KB, 5,000 deep
+      {head + deep_object + "}\n", false},
+      {head + std::string(60000, '[') + "\n", false},  // deep and never closed
+      {nested(5000), false},
+  };
+  for (const auto& [line, raised] : cases) {
+    SCOPED_TRACE(line.substr(0, 100));
+    int events = 0;
+    tovri::EventSink sink = [&](const std::string&, const std::string&, const json&) {
+      ++events;
+      return std::optional<std::string>();
+    };
+    EXPECT_EQ(tovri::handle_hook_line(line, token, sink), raised);
+    EXPECT_EQ(events, raised ? 1 : 0);
+  }
+}
+
 TEST(HookListener, DebugMessagesOnlyWithDebugFolder) {
   Listener l;
   {
