@@ -6,7 +6,7 @@ PulseAudio null sink whose monitor is recorded.
 """
 import time
 
-from e2e_checks import check, check_equal
+from e2e_checks import check, check_equal, wait_until
 from pet_harness import run_case
 from sound_server import SoundServer
 
@@ -33,6 +33,7 @@ def case_sound(pet):
         # Stored off: the reaction happens, silently.
         pet.write_prefs({"welcomed": True, "sound": False})
         pet.start()
+        check_equal(sound.streams(), 0, "no audio stream held while nothing plays")
         at = finish(pet, "a")
         done_count(pet, 1, "the first done reaction")
         check_equal(sound.wait_loud(at, 1.5), None, "silence while sound is off")
@@ -45,6 +46,8 @@ def case_sound(pet):
         if heard is not None:
             print(f"heard {heard - at:.2f} s after the relay", flush=True)
         done_count(pet, 2, "the second done reaction")
+        # Once it has played, the output is suspended: a quiet pet holds no stream.
+        wait_until(lambda: sound.streams() == 0, "the audio stream closed after the sound", timeout=5)
 
         # Turned off again while running: silent again.
         sound.wait_quiet(0.3)

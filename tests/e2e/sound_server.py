@@ -72,6 +72,11 @@ class SoundServer:
     def _pactl(self, *args):
         return subprocess.run(["pactl", *args], env=self._own_env, capture_output=True, timeout=10)
 
+    def streams(self):
+        """How many playback streams clients hold open on the server."""
+        done = self._pactl("list", "short", "sink-inputs")
+        return len(done.stdout.splitlines()) if done.returncode == 0 else -1
+
     def _read(self):
         block = RATE // 50 * 2  # 20 ms of samples
         while True:
