@@ -4,6 +4,7 @@ import { Bitmap } from "../shared/bitmap";
 import type { Bubble } from "../shared/engine";
 import { inShell } from "../shared/host";
 import type { BubbleView, CanvasView, SoundPlayer } from "./pet";
+import { soundPlayers, type AudioOut } from "./sounds";
 import { SOUND_FILES, SOUND_VOLUME } from "./window";
 
 function imageData(b: Bitmap): ImageData {
@@ -74,15 +75,39 @@ export function bubbleView(el: HTMLElement): BubbleView {
   };
 }
 
+/** Web Audio on the page's own context, at the sounds' volume. */
+function webAudioOut(): AudioOut<AudioBuffer> {
+  const context = new AudioContext();
+  const volume = context.createGain();
+  volume.gain.value = SOUND_VOLUME;
+  volume.connect(context.destination);
+  return {
+    resume: () => context.resume(),
+    suspend: () => context.suspend(),
+    decode: (bytes) => context.decodeAudioData(bytes),
+    start: (buffer, ended) => {
+      const source = context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(volume);
+      source.onended = () => {
+        source.disconnect();
+        ended();
+      };
+      source.start();
+      return { stop: () => source.stop() };
+    },
+  };
+}
+
+async function fetchBytes(file: string): Promise<ArrayBuffer> {
+  const response = await fetch(file);
+  if (!response.ok) throw new Error(`${file}: ${response.status}`);
+  return response.arrayBuffer();
+}
+
 /** The four sound players, made once when the page loads. */
 export function makeSounds(): Record<string, SoundPlayer> {
-  const players: Record<string, SoundPlayer> = {};
-  for (const [name, file] of Object.entries(SOUND_FILES)) {
-    const audio = new Audio(file);
-    audio.volume = SOUND_VOLUME;
-    players[name] = audio;
-  }
-  return players;
+  return soundPlayers(SOUND_FILES, fetchBytes, webAudioOut);
 }
 
 /**

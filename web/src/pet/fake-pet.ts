@@ -113,7 +113,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     sounds: Object.fromEntries(
       ["tap", "done", "alert", "timer"].map((name) => [
         name,
-        { currentTime: 5, play: () => void world.sounds.push(name) },
+        { play: () => void world.sounds.push(name) },
       ]),
     ),
     devicePixelRatio: () => options.ratio ?? 1,

@@ -37,7 +37,7 @@ export interface BubbleView {
 }
 
 export interface SoundPlayer {
-  currentTime: number;
+  /** Plays the sound from its beginning, cutting off its own play still going. */
   play(): Promise<void> | void;
 }
 
@@ -157,7 +157,6 @@ export function playSound(pet: Pet, name: string): void {
   const player = Object.prototype.hasOwnProperty.call(pet.sounds, name) ? pet.sounds[name] : undefined;
   if (!player) return;
   try {
-    player.currentTime = 0;
     const played = player.play();
     if (played) played.catch(() => {});
   } catch {

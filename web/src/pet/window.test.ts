@@ -116,12 +116,11 @@ describe("bubble", () => {
 });
 
 describe("sounds and payload", () => {
-  it("plays from the start, and not at all with sound off while the reaction goes on", () => {
+  it("plays the engine's sound, and not at all with sound off while the reaction goes on", () => {
     const world = fakeWorld();
     const { pet } = world;
     pet.engine.celebrate("yay");
     expect(world.sounds).toEqual(["done"]);
-    expect(pet.sounds.done.currentTime).toBe(0);
     pet.prefs.set("sound", false);
     pet.engine.attention("hm");
     expect(world.sounds).toEqual(["done"]);
