@@ -29,3 +29,5 @@ add_test(NAME tovri_links_no_gui_library
 # The pet window through the real executable.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_sound_e2e.cmake)
+# The pet's store under damaged files.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/store_e2e.cmake)

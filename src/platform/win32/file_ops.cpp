@@ -159,6 +159,17 @@ FileResult replace_file(const std::filesystem::path& from, const std::filesystem
   return std::nullopt;
 }
 
+FileResult rename_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, bool& taken) {
+  taken = false;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return os_error(code);
+  }
+  return std::nullopt;
+}
+
 FileResult remove_file(const std::filesystem::path& path) {
   if (!DeleteFileW(path.c_str())) return last_error();
   return std::nullopt;

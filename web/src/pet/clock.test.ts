@@ -169,6 +169,16 @@ describe("startPet", () => {
     expect(pet.engine.message).toBeNull();
   });
 
+  it("a store that cannot be read: the pet starts on the defaults and shows", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    pet.prefs.load = () => Promise.reject("cannot read the store file prefs.json: Is a directory (os error 21)");
+    await startPet(pet);
+    expect(world.calls).toContain("show");
+    expect(world.calls).toContain("show_stage");
+    expect(pet.w.unit).toBe(3);
+  });
+
   it("files a stored day that has passed at once", async () => {
     const world = fakeWorld();
     const { pet } = world;

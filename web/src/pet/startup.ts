@@ -20,7 +20,8 @@ function start(p: Promise<unknown>): void {
 export async function startPet(pet: Pet): Promise<void> {
   const e = pet.engine;
   pet.w.platform = await pet.host.name();
-  await pet.prefs.load();
+  // A store that cannot be read leaves the defaults: the pet shows all the same.
+  await pet.prefs.load().catch(() => {});
   const v = pet.prefs.values;
   setLanguage(v.language);
   pet.canvas.setLabel(STRINGS.appName);
