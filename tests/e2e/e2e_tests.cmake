@@ -28,3 +28,6 @@ add_test(NAME tovri_links_no_gui_library
 
 # The pet window through the real executable.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
+
+# The pet's speech bubble on the screen.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_bubble_e2e.cmake)
