@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { bubblePlacement, bubbleRoom } from "./bubble";
 import type { WorkArea } from "../shared/host";
-import { fakeWorld, settle } from "./fake-pet";
-import { computeSize, drawFrame, moveTo } from "./window";
+import { bubblePlacement, bubbleRoom } from "./bubble";
 import { everySecond } from "./clock";
+import { fakeWorld, settle } from "./fake-pet";
 import type { Pet } from "./pet";
+import { computeSize, drawFrame, moveTo } from "./window";
 
 const SCREEN: WorkArea = { x: 0, y: 0, w: 1280, h: 800 };
 

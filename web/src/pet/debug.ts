@@ -3,10 +3,10 @@
 
 import { Bitmap } from "../shared/bitmap";
 import { FRAME_H, FRAME_W } from "../shared/body";
+import { lookupText } from "../shared/strings";
 import { setPref } from "./control";
 import { movement, tray, updates } from "./later";
 import { cursorScale, type Pet } from "./pet";
-import { lookupText } from "../shared/strings";
 import { bubbleOnScreen, drawFrame } from "./window";
 
 /** The dump's picture: the frame three times over, under a strip for the bubble. */
