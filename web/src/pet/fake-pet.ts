@@ -14,7 +14,8 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
-  bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number };
+  /** The bubble's box; `maxWidth` is the last width the page allowed it. */
+  bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number; maxWidth: number };
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
   windowAt: Position;
@@ -43,7 +44,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.repeating = [];
   world.time = { mono: 1000, wall: new Date(2026, 2, 7, 14, 0, 0) };
   world.asked = [];
-  world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0 };
+  world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0, maxWidth: Infinity };
 
   const answer = <T>(name: string, value: () => T) => async () => {
     call(name);
@@ -81,7 +82,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
     onMoved: () => void call("on_moved"),
-    workArea: async () => ({ ...world.workArea }),
+    workArea: async () => {
+      call("work_area");
+      return { ...world.workArea };
+    },
   };
   const b = world.bubble;
   world.pet = createPet({
@@ -106,9 +110,12 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
       get shown() {
         return b.shown;
       },
-      size: () => ({ w: b.w, h: b.h }),
+      size: (maxWidth) => {
+        b.maxWidth = maxWidth;
+        return { w: b.w, h: b.h };
+      },
       place: (left, top, tip) => void Object.assign(b, { left, top, tip }),
-      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h } : null),
+      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h, tip: b.tip } : null),
     },
     sounds: Object.fromEntries(
       ["tap", "done", "alert", "timer"].map((name) => [

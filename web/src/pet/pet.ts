@@ -5,7 +5,7 @@
 import { Bitmap } from "../shared/bitmap";
 import { FRAME_H, FRAME_W } from "../shared/body";
 import { PetEngine, type Bubble, type Point } from "../shared/engine";
-import type { hostCommands, petWindow, Position } from "../shared/host";
+import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
 
@@ -30,10 +30,11 @@ export interface BubbleView {
   show(caption: string, text: string): void;
   hide(): void;
   readonly shown: boolean;
-  size(): { w: number; h: number };
+  /** Lays the bubble out no wider than maxWidth (its lines wrap when they would be wider). */
+  size(maxWidth: number): { w: number; h: number };
   place(left: number, top: number, tip: number): void;
-  /** The box on screen in window coordinates, or none while hidden. */
-  box(): { left: number; top: number; w: number; h: number } | null;
+  /** The box in window coordinates and the tail's offset from its left, or none while hidden. */
+  box(): { left: number; top: number; w: number; h: number; tip: number } | null;
 }
 
 export interface SoundPlayer {
@@ -54,6 +55,15 @@ export interface WindowState {
   drawnPose: string;
   shownBubble: string;
   platform: string;
+  area: AreaState;
+}
+
+/** The work area of the monitor the window is on, as the page last learnt it. */
+export interface AreaState {
+  known: WorkArea | null;
+  asking: boolean;
+  /** The window's position when it was last asked for. */
+  askedAt: Position | null;
 }
 
 export interface DragStart {
@@ -134,6 +144,7 @@ export function createPet(deps: PetDeps): Pet {
       drawnPose: "",
       shownBubble: "",
       platform: "macos",
+      area: { known: null, asking: false, askedAt: null },
     },
     input: {
       passThrough: true,

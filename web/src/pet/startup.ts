@@ -9,7 +9,7 @@ import { applyPawCursor, ensureKeys, promptKeyPermission } from "./input";
 import { movement, timekeeping, tray, updates } from "./later";
 import type { Pet } from "./pet";
 import { LiveStats } from "../shared/stats";
-import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, setPeeking } from "./window";
+import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, refreshWorkArea, setPeeking } from "./window";
 
 const PERCH_POLL_MS = 250;
 
@@ -36,6 +36,7 @@ export async function startPet(pet: Pet): Promise<void> {
   pet.w.winScale = await pet.win.scale();
   pet.w.primaryScale = await pet.win.primaryScale();
   await moveTo(pet, v.position ?? (await homePosition(pet)));
+  start(refreshWorkArea(pet));
   await pet.win.clickThrough(true);
   await pet.win.show();
   pet.win.onMoved(() => {
