@@ -28,3 +28,6 @@ add_test(NAME tovri_links_no_gui_library
 
 # The pet window through the real executable.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
+
+# The hook listener and its files against other local users.
+include(${CMAKE_SOURCE_DIR}/tests/e2e/listener_e2e.cmake)
