@@ -16,8 +16,13 @@ bool add_hook_bytes(std::string& line, std::string_view bytes) {
   return ended;
 }
 
-HookConnectionTable::HookConnectionTable(std::size_t max_open, std::chrono::milliseconds deadline)
-    : max_open_(std::max<std::size_t>(max_open, 1)), deadline_(deadline) {}
+HookConnectionTable::HookConnectionTable(std::size_t max_open, std::chrono::milliseconds deadline,
+                                         std::chrono::milliseconds grace)
+    : max_open_(std::max<std::size_t>(max_open, 1)), deadline_(deadline), grace_(grace) {}
+
+bool HookConnectionTable::has_room(HookClock::time_point now) const {
+  return open_.size() < max_open_ || open_.front().accepted + grace_ <= now;
+}
 
 std::optional<std::intptr_t> HookConnectionTable::admit(std::intptr_t handle, HookClock::time_point now) {
   std::optional<std::intptr_t> dropped;
@@ -25,7 +30,7 @@ std::optional<std::intptr_t> HookConnectionTable::admit(std::intptr_t handle, Ho
     dropped = open_.front().handle;
     open_.pop_front();
   }
-  open_.push_back(HookConnection{handle, now + deadline_, {}});
+  open_.push_back(HookConnection{handle, now, now + deadline_, {}});
   return dropped;
 }
 
@@ -51,7 +56,9 @@ std::vector<std::intptr_t> HookConnectionTable::take_expired(HookClock::time_poi
 
 std::optional<std::chrono::milliseconds> HookConnectionTable::wait_limit(HookClock::time_point now) const {
   if (open_.empty()) return std::nullopt;
-  const auto left = open_.front().deadline - now;
+  const auto& oldest = open_.front();
+  const bool waiting_for_room = open_.size() >= max_open_ && oldest.accepted + grace_ > now;
+  const auto left = (waiting_for_room ? oldest.accepted + grace_ : oldest.deadline) - now;
   if (left <= HookClock::duration::zero()) return std::chrono::milliseconds(0);
   return std::chrono::ceil<std::chrono::milliseconds>(left);
 }

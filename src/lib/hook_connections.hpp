@@ -1,7 +1,8 @@
 #pragma once
 // Which hook connections the server keeps open. Each has one deadline for its whole message,
-// counted from its accept, and past the bound the oldest makes room: an idle or slow peer costs
-// the others nothing.
+// counted from its accept, and past the bound the oldest makes room once it has had a short
+// grace to send: an idle or slow peer costs the others nothing, and a relay that is slow to send
+// right after connecting is not pushed out by a flood behind it.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,9 @@ using HookClock = std::chrono::steady_clock;
 
 inline constexpr std::size_t MAX_HOOK_LINE_BYTES = 65536;
 inline constexpr std::chrono::milliseconds HOOK_MESSAGE_DEADLINE{1000};
-inline constexpr std::size_t MAX_OPEN_HOOK_CONNECTIONS = 64;
-// Fewer than the bound per round of waiting, so a connection is always waited on at least once
-// before newer ones can push it out.
-inline constexpr std::size_t MAX_HOOK_ACCEPTS_PER_ROUND = MAX_OPEN_HOOK_CONNECTIONS / 4;
+inline constexpr std::size_t MAX_OPEN_HOOK_CONNECTIONS = 128;
+// While every open connection is younger than this, new ones wait in the listener's queue.
+inline constexpr std::chrono::milliseconds HOOK_SEND_GRACE{50};
 
 // Adds received bytes to a line; true once it is whole: up to and including its first line feed
 // (later bytes are dropped), or cut at MAX_HOOK_LINE_BYTES.
@@ -28,6 +28,7 @@ bool add_hook_bytes(std::string& line, std::string_view bytes);
 
 struct HookConnection {
   std::intptr_t handle;
+  HookClock::time_point accepted;
   HookClock::time_point deadline;
   std::string line;  // the bytes so far
 };
@@ -35,10 +36,15 @@ struct HookConnection {
 class HookConnectionTable {
  public:
   explicit HookConnectionTable(std::size_t max_open = MAX_OPEN_HOOK_CONNECTIONS,
-                               std::chrono::milliseconds deadline = HOOK_MESSAGE_DEADLINE);
+                               std::chrono::milliseconds deadline = HOOK_MESSAGE_DEADLINE,
+                               std::chrono::milliseconds grace = HOOK_SEND_GRACE);
 
-  // Takes a connection accepted at `now`. When the table was full, the oldest leaves it and its
-  // handle comes back, for the caller to close.
+  // Whether a connection accepted now can be taken: below the bound, or the oldest has had its
+  // grace.
+  bool has_room(HookClock::time_point now) const;
+
+  // Takes a connection accepted at `now` (when has_room). When the table was full, the oldest
+  // leaves it and its handle comes back, for the caller to close.
   std::optional<std::intptr_t> admit(std::intptr_t handle, HookClock::time_point now);
 
   HookConnection* find(std::intptr_t handle);
@@ -47,8 +53,8 @@ class HookConnectionTable {
   // Takes out every connection whose deadline has come and gives back their handles.
   std::vector<std::intptr_t> take_expired(HookClock::time_point now);
 
-  // How long the server may wait for bytes: until the nearest deadline (rounded up, so the wait
-  // does not end just before it); no limit while nothing is open.
+  // How long the server may wait: until the nearest deadline, or while full until the oldest's
+  // grace ends (rounded up, so the wait does not end just before); no limit while nothing is open.
   std::optional<std::chrono::milliseconds> wait_limit(HookClock::time_point now) const;
 
   // In the order they were accepted: the oldest first.
@@ -57,6 +63,7 @@ class HookConnectionTable {
  private:
   std::size_t max_open_;
   std::chrono::milliseconds deadline_;
+  std::chrono::milliseconds grace_;
   std::deque<HookConnection> open_;
 };
 

@@ -94,12 +94,13 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
     auto now = HookClock::now();
     for (auto handle : table.take_expired(now)) sockets.erase(handle);
 
-    const bool listening = now >= listen_again;
+    // Without room, new connections wait in the listener's queue with their bytes.
+    const bool listening = now >= listen_again && table.has_room(now);
     waits.clear();
     if (listening) waits.push_back({&listener});
     for (const auto& c : table.open()) waits.push_back({&sockets.at(c.handle)});
     auto limit = table.wait_limit(now);
-    if (!listening) {
+    if (now < listen_again) {
       auto pause = std::chrono::ceil<std::chrono::milliseconds>(listen_again - now);
       if (!limit || pause < *limit) limit = pause;
     }
@@ -117,11 +118,11 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
 
     if (!listening || !waits[0].ready) continue;
     now = HookClock::now();
-    for (std::size_t i = 0; i < MAX_HOOK_ACCEPTS_PER_ROUND; ++i) {
+    for (bool first = true; table.has_room(now); first = false) {
       auto connection = accept_connection(listener);
       if (!connection) {
         // Ready but nothing to take (out of descriptors, say): pause instead of spinning.
-        if (i == 0) listen_again = now + ACCEPT_PAUSE;
+        if (first) listen_again = now + ACCEPT_PAUSE;
         break;
       }
       if (!set_nonblocking(*connection)) continue;

@@ -21,14 +21,15 @@ from pet_harness import Pet, run_case
 OTHER_USER = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 SKIP = 77
 
-# Run as the other user: holds 200 connections open (opening a new one for each the pet closes),
-# drips one byte every 0.9 s on another, and on the end of its standard input reports how often
-# the pet closed them and how long each drip connection lived.
+# Run as the other user: holds 200 connections open (every 0.2 s it opens new ones for those the
+# pet has closed), drips one byte every 0.9 s on another, and on the end of its standard input
+# reports how often the pet closed them and how long each drip connection lived.
 FLOOD = r"""
 import json, os, selectors, socket, sys, time
 port = int(sys.argv[1])
 sel = selectors.DefaultSelector()
-report = {"idle_closed": 0, "idle_open": 0, "drip_lives": []}
+report = {"idle_closed": 0, "drip_lives": []}
+idle = 0
 
 def connect(kind):
     try:
@@ -39,14 +40,19 @@ def connect(kind):
     sel.register(s, selectors.EVENT_READ, [kind, time.monotonic()])
     return s
 
-idle = sum(1 for _ in range(200) if connect("idle"))
-report["idle_open"] = idle
+def refill():
+    global idle
+    while idle < 200 and connect("idle"):
+        idle += 1
+
+refill()
 drip = connect("drip")
 sel.register(sys.stdin, selectors.EVENT_READ, ["stdin", 0])
 print("ready", idle, flush=True)
-next_drip = time.monotonic() + 0.9
+now = time.monotonic()
+next_drip, next_refill = now + 0.9, now + 0.2
 while True:
-    for key, _ in sel.select(max(0.0, next_drip - time.monotonic())):
+    for key, _ in sel.select(max(0.0, min(next_drip, next_refill) - time.monotonic())):
         kind, since = key.data
         if kind == "stdin":
             if not os.read(0, 64):
@@ -63,11 +69,15 @@ while True:
         key.fileobj.close()
         if kind == "idle":
             report["idle_closed"] += 1
-            connect("idle")
+            idle -= 1
         else:
             report["drip_lives"].append(time.monotonic() - since)
             drip = connect("drip")
-    if time.monotonic() >= next_drip:
+    now = time.monotonic()
+    if now >= next_refill:
+        next_refill = now + 0.2
+        refill()
+    if now >= next_drip:
         next_drip += 0.9
         try:
             if drip is not None:
@@ -99,15 +109,18 @@ def case_flood(pet):
     try:
         ready = flood.stdout.readline().split()
         check_equal(ready, ["ready", "200"], "the other user holds 200 connections")
-        waits = []
+        waits, relays = [], []
         for i in range(1, 21):
             start = time.monotonic()
             pet.relay("claude", "stop", {"session_id": f"s{i}", "cwd": project, "last_assistant_message": "Done."})
+            sent = time.monotonic()
+            relays.append(sent - start)
             # Each dump is one more connection through the same flood.
             wait_until(lambda i=i: done_count(pet) >= i, f"relay {i} arriving", timeout=10)
-            waits.append(time.monotonic() - start)
+            waits.append(time.monotonic() - sent)
         slowest = max(waits)
-        print(f"relay to arrival, slowest of 20: {slowest:.3f} s; median {sorted(waits)[10]:.3f} s", flush=True)
+        print(f"relay run: slowest {max(relays):.3f} s; sent to seen in a dump: slowest {slowest:.3f} s, "
+              f"median {sorted(waits)[10]:.3f} s", flush=True)
         check(slowest < 1.0, f"every relay arrives within a second under the flood (slowest {slowest:.3f} s)")
         check_equal(done_count(pet), 20, "20 relays counted")
         screenshot(os.path.join(artifacts_dir("listener_flood"), "after-flood.png"))

@@ -53,27 +53,36 @@ TEST(HookConnections, OneDeadlinePerConnectionFromItsAccept) {
   EXPECT_TRUE(table.open().empty());
 }
 
-TEST(HookConnections, PastTheBoundTheOldestMakesRoom) {
-  HookConnectionTable table(3, 1000ms);
+TEST(HookConnections, PastTheBoundTheOldestMakesRoomOnceItHadItsGrace) {
+  HookConnectionTable table(3, 1000ms, 100ms);
   const auto t0 = HookClock::now();
-  EXPECT_EQ(table.admit(10, t0), std::nullopt);
-  EXPECT_EQ(table.admit(11, t0 + 1ms), std::nullopt);
-  EXPECT_EQ(table.admit(12, t0 + 2ms), std::nullopt);
-  EXPECT_EQ(table.admit(13, t0 + 3ms), 10);
+  for (std::intptr_t h : {10, 11, 12}) {
+    ASSERT_TRUE(table.has_room(t0 + (h - 10) * 1ms));
+    EXPECT_EQ(table.admit(h, t0 + (h - 10) * 1ms), std::nullopt);
+  }
+  // Full, and the oldest still in its grace: the next waits in the queue until then.
+  EXPECT_FALSE(table.has_room(t0 + 99ms));
+  EXPECT_EQ(table.wait_limit(t0 + 40ms), 60ms);
+  EXPECT_TRUE(table.has_room(t0 + 100ms));
+  EXPECT_EQ(table.admit(13, t0 + 100ms), 10);
+  EXPECT_EQ(table.wait_limit(t0 + 100ms), 1ms);  // 11's grace ends at 101 ms
 
-  // A finished connection leaves room; the bytes stay with their connection.
+  // A finished connection leaves room at once; the bytes stay with their connection.
   table.find(12)->line = "partial";
   table.remove(11);
   EXPECT_EQ(table.find(11), nullptr);
-  EXPECT_EQ(table.admit(14, t0 + 4ms), std::nullopt);
-  EXPECT_EQ(table.admit(15, t0 + 5ms), 12);
+  EXPECT_TRUE(table.has_room(t0 + 100ms));
+  EXPECT_EQ(table.admit(14, t0 + 100ms), std::nullopt);
+  EXPECT_FALSE(table.has_room(t0 + 101ms));
+  EXPECT_EQ(table.admit(15, t0 + 102ms), 12);
   ASSERT_NE(table.find(13), nullptr);
   EXPECT_EQ(table.find(13)->line, "");
 
   std::vector<std::intptr_t> order;
   for (const auto& c : table.open()) order.push_back(c.handle);
   EXPECT_EQ(order, (std::vector<std::intptr_t>{13, 14, 15}));
-  EXPECT_EQ(table.wait_limit(t0 + 3ms), 1000ms);
+  // Full but past the oldest's grace: the wait is up to its deadline.
+  EXPECT_EQ(table.wait_limit(t0 + 300ms), 800ms);
 }
 
 }  // namespace
