@@ -130,7 +130,8 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
 FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
                               bool private_until_attributes) {
   ::unlink(path.c_str());  // a stale temporary file may be read-only or a link
-  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+  // Created fresh: a link or file planted after the unlink makes the write fail, never followed.
+  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
               private_until_attributes ? 0600 : 0666));
   if (f.fd < 0) return last_error();
   if (auto e = write_all(f.fd, bytes)) return e;

@@ -144,7 +144,7 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
   // A stale temporary file may carry the read-only or hidden attribute.
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
-  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   if (auto e = write_all(h.h, bytes)) return e;
