@@ -7,7 +7,7 @@
 #include "hook/hook_signal.hpp"
 #include "hook/transcript_title.hpp"
 #include "json/utf8.hpp"
-#include "lib/hook_port_file.hpp"
+#include "hook/hook_port_file.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"

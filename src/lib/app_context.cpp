@@ -3,13 +3,14 @@
 #include <app_settings.hpp>
 #include <utility>
 
+#include "platform/bundle_identifier.hpp"
+
 namespace tovri {
 
 namespace {
 
 constexpr char kProductName[] = "토브리";
 constexpr char kPackageName[] = "tovri";
-constexpr char kIdentifier[] = "com.vandelcraftery.tovri";
 constexpr char kMaker[] = "vandelcraftery";
 constexpr char kDescription[] = "화면 한쪽에 사는 데스크톱 펫";
 constexpr char kDevUrl[] = "http://localhost:1420";
@@ -58,7 +59,7 @@ WindowSpec pet_window_spec() {
 AppContext generate_app_context(EmbeddedAssets embedded_assets) {
   AppContext context;
   AppConfig& config = context.config;
-  config.identity = {kProductName, kPackageName, app_settings::kVersion, kIdentifier};
+  config.identity = {kProductName, kPackageName, app_settings::kVersion, BUNDLE_IDENTIFIER};
   config.windows = {pet_window_spec()};
   config.security.content_security_policy = content_security_policy();
   config.build = {true, kDevUrl};

@@ -9,7 +9,7 @@
 
 #include "hook/bounded_json.hpp"
 #include "json/utf8.hpp"
-#include "lib/hook_port_file.hpp"
+#include "hook/hook_port_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"

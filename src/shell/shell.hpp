@@ -64,7 +64,7 @@ struct Asset {
 struct ShellConfig {
   std::string product_name;  // also the pet window's title
   std::string version;
-  std::string identifier;    // names the data folder
+  std::string identifier;    // names the data folder and the single-instance socket
   std::vector<WindowSpec> windows;  // made when the loop is ready, before the setup step
   std::string content_security_policy;
   PermissionTable permissions;

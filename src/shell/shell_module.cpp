@@ -26,7 +26,7 @@ ShellRun run_shell(AppSetup) {
 #include <mutex>
 #include <thread>
 
-#include "lib/hook_port_file.hpp"
+#include "platform/bundle_identifier.hpp"
 #include "platform/folders.hpp"
 #include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
@@ -485,7 +485,9 @@ ShellRun failed(std::string error) { return ShellRun{101, std::move(error)}; }
 }  // namespace
 
 ShellRun run_shell(AppSetup setup) {
-  const auto data_dir = app_data_dir();
+  const std::string identifier =
+      setup.config.identifier.empty() ? BUNDLE_IDENTIFIER : setup.config.identifier;
+  const auto data_dir = roaming_data_dir() / identifier;
   // Owner-only before anything goes in it: the hook token, the stores, the web views' data and
   // perhaps the instance socket. Another user's folder would hand them all over, so the pet
   // does not start; a folder that cannot be made only costs what would have been kept in it.
@@ -500,11 +502,8 @@ ShellRun run_shell(AppSetup setup) {
   if (guarded) {
     std::error_code ec;
     SecondStart start{own_command_line(), std::filesystem::current_path(ec).string()};
-    auto claim = claim_single_instance(
-        single_instance_socket_path(setup.config.identifier.empty() ? BUNDLE_IDENTIFIER
-                                                                    : setup.config.identifier,
-                                    data_dir),
-        start);
+    auto claim =
+        claim_single_instance(single_instance_socket_path(identifier, data_dir), start);
     if (claim.handed_over) return ShellRun{0, std::nullopt};
     instance = claim.listener;
   }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace tovri {
+#include "platform/bundle_identifier.hpp"
 
-inline constexpr const char* BUNDLE_IDENTIFIER = "com.vandelcraftery.tovri";
+namespace tovri {
 
 // The roaming application-data folder joined with the bundle identifier; the identifier alone
 // (relative to the working folder) when that folder cannot be had.

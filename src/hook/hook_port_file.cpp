@@ -1,4 +1,4 @@
-#include "lib/hook_port_file.hpp"
+#include "hook/hook_port_file.hpp"
 
 #include "hook/white_space.hpp"
 #include "platform/folders.hpp"
