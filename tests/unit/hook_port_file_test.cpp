@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/hook_port_file.hpp"
+#include "hook/hook_port_file.hpp"
 #include "test_support.hpp"
 
 namespace {
