@@ -1,10 +1,10 @@
 #include "agents/agent_files.hpp"
 
-#include "json/utf8.hpp"
 #include "platform/environment.hpp"
 #include "platform/folders.hpp"
 #include "platform/path_lossy.hpp"
 #include "platform/path_text.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

@@ -1,7 +1,7 @@
 #include "agents/hook_linking.hpp"
 
-#include "hook/white_space.hpp"
 #include "platform/file_ops.hpp"
+#include "text/white_space.hpp"
 
 namespace tovri {
 

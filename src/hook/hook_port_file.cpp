@@ -1,7 +1,7 @@
 #include "hook/hook_port_file.hpp"
 
-#include "hook/white_space.hpp"
 #include "platform/folders.hpp"
+#include "text/white_space.hpp"
 
 namespace tovri {
 

@@ -4,14 +4,14 @@
 
 #include "hook/bounded_json.hpp"
 #include "hook/hook_message.hpp"
+#include "hook/hook_port_file.hpp"
 #include "hook/hook_signal.hpp"
 #include "hook/transcript_title.hpp"
-#include "json/utf8.hpp"
-#include "hook/hook_port_file.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/standard_input.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

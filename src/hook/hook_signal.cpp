@@ -1,7 +1,7 @@
 #include "hook/hook_signal.hpp"
 
-#include "hook/white_space.hpp"
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tovri {
 

@@ -1,9 +1,9 @@
 #include "hook/transcript_title.hpp"
 
 #include "hook/bounded_json.hpp"
-#include "hook/white_space.hpp"
-#include "json/utf8.hpp"
 #include "platform/regular_file.hpp"
+#include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tovri {
 

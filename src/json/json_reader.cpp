@@ -4,7 +4,7 @@
 #include <string>
 
 #include "json/json_value.hpp"
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "hook/bounded_json.hpp"
-#include "json/utf8.hpp"
 #include "hook/hook_port_file.hpp"
 #include "platform/environment.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
 #include "platform/remove_at_exit.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

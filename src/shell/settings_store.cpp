@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "json/json_value.hpp"
-#include "json/utf8.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
 #include "shell/page_bridge.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "hook/hook_port_file.hpp"
 #include "hook/hook_relay.hpp"
 #include "lib/hook_listener.hpp"
-#include "hook/hook_port_file.hpp"
 #include "test_support.hpp"
 
 using nlohmann::json;

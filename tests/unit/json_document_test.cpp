@@ -5,7 +5,7 @@
 #include <random>
 
 #include "json/json_value.hpp"
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 using tovri::JsonValue;
 using tovri::parse_document;

@@ -1,6 +1,6 @@
 #include "platform/path_lossy.hpp"
 
-#include "json/lossy_utf8.hpp"
+#include "text/lossy_utf8.hpp"
 
 namespace tovri {
 

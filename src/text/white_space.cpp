@@ -1,6 +1,6 @@
-#include "hook/white_space.hpp"
+#include "text/white_space.hpp"
 
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 

@@ -1,6 +1,6 @@
-#include "json/lossy_utf8.hpp"
+#include "text/lossy_utf8.hpp"
 
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace tovri {
 
