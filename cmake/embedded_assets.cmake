@@ -78,7 +78,7 @@ else()
   add_custom_target(tovri_brotli_libs DEPENDS ${brotli_libs})
   add_dependencies(tovri_core tovri_brotli_libs)
 
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/lib/brotli_decode.cpp PROPERTIES
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/host/brotli_decode.cpp PROPERTIES
     COMPILE_DEFINITIONS TOVRI_HAS_BROTLI)
   target_include_directories(tovri_core SYSTEM PRIVATE ${TOVRI_BROTLI_INCLUDE})
   target_link_libraries(tovri_core PRIVATE ${brotli_libs})

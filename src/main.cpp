@@ -4,7 +4,7 @@
 
 #include "agents/link_self_test.hpp"
 #include "hook/hook_relay.hpp"
-#include "lib/pet_run.hpp"
+#include "host/pet_run.hpp"
 #include "platform/command_line.hpp"
 
 int main(int argc, char** argv) {

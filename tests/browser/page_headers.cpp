@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "lib/app_context.hpp"
-#include "lib/embedded_assets.hpp"
+#include "host/app_context.hpp"
+#include "host/embedded_assets.hpp"
 
 int main(int argc, char** argv) {
   nlohmann::ordered_json out;

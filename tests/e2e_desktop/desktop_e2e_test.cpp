@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "lib/key_feed.hpp"
-#include "lib/pointer_feed.hpp"
+#include "host/key_feed.hpp"
+#include "host/pointer_feed.hpp"
 #include "platform/front_windows.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"

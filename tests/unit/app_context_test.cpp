@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/app_context.hpp"
-#include "lib/embedded_assets.hpp"
+#include "host/app_context.hpp"
+#include "host/embedded_assets.hpp"
 #include "test_support.hpp"
 
 namespace tovri {

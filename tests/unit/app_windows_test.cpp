@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_windows.hpp"
+#include "host/app_windows.hpp"
 #include "memory_shell.hpp"
 
 using tovri::test::MemoryShell;

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "lib/desktop_platform.hpp"
+#include "host/desktop_platform.hpp"
 #include "platform/app_replaceable.hpp"
 #include "platform/front_windows.hpp"
 #include "platform/fullscreen_state.hpp"

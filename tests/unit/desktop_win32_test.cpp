@@ -10,7 +10,7 @@
 #include <cmath>
 #include <thread>
 
-#include "lib/key_feed.hpp"
+#include "host/key_feed.hpp"
 #include "memory_shell.hpp"
 #include "platform/front_windows.hpp"
 #include "platform/fullscreen_state.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/hook_connections.hpp"
+#include "host/hook_connections.hpp"
 
 using namespace std::chrono_literals;
 using tovri::HookClock;

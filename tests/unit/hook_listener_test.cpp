@@ -8,7 +8,7 @@
 
 #include "hook/hook_port_file.hpp"
 #include "hook/hook_relay.hpp"
-#include "lib/hook_listener.hpp"
+#include "host/hook_listener.hpp"
 #include "test_support.hpp"
 
 using nlohmann::json;

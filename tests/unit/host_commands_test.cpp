@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/host_commands.hpp"
+#include "host/host_commands.hpp"
 #include "memory_shell.hpp"
 #include "test_support.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/key_feed.hpp"
+#include "host/key_feed.hpp"
 #include "memory_shell.hpp"
 
 using tovri::KeyMessage;

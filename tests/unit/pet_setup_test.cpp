@@ -3,7 +3,7 @@
 #include "agents/agent_files.hpp"
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
-#include "lib/pet_setup.hpp"
+#include "host/pet_setup.hpp"
 #include "memory_shell.hpp"
 #include "test_support.hpp"
 

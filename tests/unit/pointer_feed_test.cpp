@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lib/pointer_feed.hpp"
+#include "host/pointer_feed.hpp"
 #include "memory_shell.hpp"
 
 using tovri::test::MemoryShell;

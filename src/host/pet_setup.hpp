@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/desktop_services.hpp"
+#include "host/desktop_services.hpp"
 #include "shell/shell.hpp"
 
 namespace tovri {

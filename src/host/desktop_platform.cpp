@@ -1,7 +1,7 @@
-#include "lib/desktop_platform.hpp"
+#include "host/desktop_platform.hpp"
 
-#include "lib/key_feed.hpp"
-#include "lib/pointer_feed.hpp"
+#include "host/key_feed.hpp"
+#include "host/pointer_feed.hpp"
 #include "platform/app_replaceable.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"

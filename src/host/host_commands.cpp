@@ -1,4 +1,4 @@
-#include "lib/host_commands.hpp"
+#include "host/host_commands.hpp"
 
 #include <array>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include "agents/agent_files.hpp"
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
-#include "lib/app_windows.hpp"
+#include "host/app_windows.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "lib/hook_listener.hpp"
+#include "host/hook_listener.hpp"
 
 #include <chrono>
 #include <cstdio>

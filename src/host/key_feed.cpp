@@ -1,8 +1,8 @@
-#include "lib/key_feed.hpp"
+#include "host/key_feed.hpp"
 
 #include <thread>
 
-#include "lib/pet_events.hpp"
+#include "host/pet_events.hpp"
 
 namespace tovri {
 

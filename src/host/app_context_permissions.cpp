@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.hpp"
+#include "host/app_context.hpp"
 
 namespace tovri {
 

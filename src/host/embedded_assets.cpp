@@ -1,4 +1,4 @@
-#include "lib/embedded_assets.hpp"
+#include "host/embedded_assets.hpp"
 
 #include <array>
 #include <utility>

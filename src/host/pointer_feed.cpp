@@ -1,8 +1,8 @@
-#include "lib/pointer_feed.hpp"
+#include "host/pointer_feed.hpp"
 
 #include <thread>
 
-#include "lib/pet_events.hpp"
+#include "host/pet_events.hpp"
 
 namespace tovri {
 

@@ -1,4 +1,4 @@
-#include "lib/app_windows.hpp"
+#include "host/app_windows.hpp"
 
 namespace tovri {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "lib/desktop_services.hpp"
+#include "host/desktop_services.hpp"
 #include "platform/front_windows.hpp"
 
 namespace tovri {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/embedded_assets.hpp"
+#include "host/embedded_assets.hpp"
 #include "shell/shell.hpp"
 
 namespace tovri {

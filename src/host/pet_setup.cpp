@@ -1,12 +1,12 @@
-#include "lib/pet_setup.hpp"
+#include "host/pet_setup.hpp"
 
 #include <thread>
 
 #include "agents/agent_files.hpp"
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
-#include "lib/hook_listener.hpp"
-#include "lib/pet_events.hpp"
+#include "host/hook_listener.hpp"
+#include "host/pet_events.hpp"
 
 namespace tovri {
 

@@ -1,4 +1,4 @@
-#include "lib/hook_connections.hpp"
+#include "host/hook_connections.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Brotli decoding of the embedded front end. Builds without a front end (the Windows build has
 // no shell) have no decoder and nothing to decode.
-#include "lib/embedded_assets.hpp"
+#include "host/embedded_assets.hpp"
 
 #ifdef TOVRI_HAS_BROTLI
 #include <brotli/decode.h>

@@ -1,11 +1,11 @@
-#include "lib/pet_run.hpp"
+#include "host/pet_run.hpp"
 
 #include <cstdio>
 
-#include "lib/app_context.hpp"
-#include "lib/desktop_platform.hpp"
-#include "lib/host_commands.hpp"
-#include "lib/pet_setup.hpp"
+#include "host/app_context.hpp"
+#include "host/desktop_platform.hpp"
+#include "host/host_commands.hpp"
+#include "host/pet_setup.hpp"
 #include "platform/large_stack_thread.hpp"
 #include "shell/shell.hpp"
 

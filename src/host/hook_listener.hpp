@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/hook_connections.hpp"
-#include "lib/pet_events.hpp"
+#include "host/hook_connections.hpp"
+#include "host/pet_events.hpp"
 #include "platform/loopback_socket.hpp"
 
 namespace tovri {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/desktop_services.hpp"
+#include "host/desktop_services.hpp"
 #include "shell/shell.hpp"
 
 namespace tovri {
