@@ -93,6 +93,13 @@ def real_matches_page(pet, window, scale, what):
         return pet.state(), geometry(window)
 
 
+def shoot(pet, path):
+    """A screenshot once the pet stands still (the entrance drops it in from above the window)."""
+    pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+    settle()
+    screenshot(path)
+
+
 def body_columns(pet):
     """The leftmost and rightmost columns drawn near the body's middle row in the last frame."""
     _, _, rows = png_pixels(os.path.join(pet.debug, "pet.png"))
@@ -148,25 +155,32 @@ def check_clicks(pet, catcher, real, unit, scale, what, body_only=False):
 def sizes(pet, scale, desktop, case):
     """Sizes 3 (the start), 2, 3, 4, 3, 2: the window grows and shrinks to what the page asks."""
     out = artifacts_dir(case)
-    with Desktop(window_manager=desktop == "openbox"):
-        catcher = ClickCatcher()
+    managed = desktop == "openbox"
+    catcher = None
+    with Desktop(window_manager=managed):
         try:
+            # Under openbox the pet stays above a window mapped later; with no window manager
+            # the window below comes first (that the pet stays above it is a case of its own).
+            if not managed:
+                catcher = ClickCatcher()
             if scale != 1:
                 pet.env["GDK_SCALE"] = str(scale)
             # On screen at every size, at GDK_SCALE 2 too (a logical screen of 640 × 400).
             pet.write_prefs({"welcomed": True, "position": {"x": 100, "y": 100}})
             pet.start()
             window = pet_window(pet)
+            if managed:
+                catcher = ClickCatcher()
             for step, size in enumerate((3, 2, 3, 4, 3, 2)):
                 pet.send({"debug": "size", "value": str(size)})
                 pet.wait_state(lambda s, size=size: s["win"]["unit"] == size, f"size {size}")
                 s, real = real_matches_page(pet, window, scale, f"size {size}")
-                settle()
-                screenshot(os.path.join(out, f"{step}-size-{size}.png"))
+                shoot(pet, os.path.join(out, f"{step}-size-{size}.png"))
                 if size in (2, 4):
                     check_clicks(pet, catcher, real, s["win"]["unit"], scale, f"size {size}")
         finally:
-            catcher.close()
+            if catcher:
+                catcher.close()
 
 
 def case_sizes_bare(pet):
@@ -185,17 +199,20 @@ def case_place_openbox(pet):
     """openbox moves the window: pushed on screen at map, after a drop half off the screen and at
     a restart there; the page follows each time, and a click on what shows of the body is caught."""
     out = artifacts_dir("place_openbox")
+    catcher = None
     with Desktop(window_manager=True):
-        catcher = ClickCatcher()
         try:
             # Home sticks out 20 px right and 9 px below the 1280 × 800 screen: openbox pushes it in.
             pet.write_prefs({"welcomed": True})
             pet.start()
             window = pet_window(pet)
+            # Mapped once openbox has surely finished starting: one mapped while it starts up may
+            # never be managed. The pet stays above it.
+            catcher = ClickCatcher()
             s, real = real_matches_page(pet, window, 1, "start")
             check(real[0] + real[2] <= SCREEN_W and real[1] + real[3] <= SCREEN_H,
                   f"openbox keeps the window on the screen: {real}")
-            screenshot(os.path.join(out, "start.png"))
+            shoot(pet, os.path.join(out, "start.png"))
             check_clicks(pet, catcher, real, 3, 1, "start", body_only=True)
 
             # Drag the body until the window's left half is off the screen.
@@ -210,17 +227,18 @@ def case_place_openbox(pet):
             s, real = real_matches_page(pet, window, 1, "after the drop")
             check(real[0] < 0, f"the window stands partly off the screen: {real}")
             wait_until(lambda: pet.prefs().get("position") is not None, "the dropped position stored")
-            screenshot(os.path.join(out, "dropped.png"))
+            shoot(pet, os.path.join(out, "dropped.png"))
             check_clicks(pet, catcher, real, 3, 1, "after the drop", body_only=True)
 
             pet.stop()
             pet.start()
             window = pet_window(pet)
             s, real = real_matches_page(pet, window, 1, "after a restart")
-            screenshot(os.path.join(out, "restarted.png"))
+            shoot(pet, os.path.join(out, "restarted.png"))
             check_clicks(pet, catcher, real, 3, 1, "after a restart", body_only=True)
         finally:
-            catcher.close()
+            if catcher:
+                catcher.close()
 
 
 def allowed_actions(window):
@@ -263,8 +281,7 @@ def case_above_bare(pet):
     try:
         wait_until(lambda: stacking().index(window) > stacking().index(catcher.window), "the pet above the later window",
                    timeout=5)
-        settle()
-        screenshot(os.path.join(artifacts_dir("above_bare"), "above.png"))
+        shoot(pet, os.path.join(artifacts_dir("above_bare"), "above.png"))
         real = geometry(window)
         check_clicks(pet, catcher, real, 3, 1, "above a later window", body_only=True)
     finally:
