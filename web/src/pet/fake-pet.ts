@@ -24,6 +24,8 @@ export interface FakeWorld {
   repeating: { every: number; run: () => void }[];
   time: { mono: number; wall: Date };
   asked: string[];
+  /** The page's window-moved listener, once registered. */
+  moved?: () => void;
   /** Runs the pending one-shot timers due by ms after start. */
   runLater(ms: number): void;
 }
@@ -81,7 +83,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
-    onMoved: () => void call("on_moved"),
+    onMoved: (handler) => {
+      call("on_moved");
+      world.moved = () => handler({ event: "window-moved", id: 1, payload: { ...world.windowAt } });
+    },
     workArea: async () => {
       call("work_area");
       return { ...world.workArea };
