@@ -28,3 +28,4 @@ add_test(NAME tovri_links_no_gui_library
 
 # The pet window through the real executable.
 include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_shape_e2e.cmake)

@@ -125,6 +125,7 @@ void on_realize(GtkWidget* widget, gpointer data) {
     gdk_window_input_shape_combine_region(gtk_widget_get_window(widget), empty, 0, 0);
     cairo_region_destroy(empty);
   }
+  apply_drawn_shape(*window);
 }
 
 double number_or(const Json& spec, const char* key, double fallback) {
@@ -236,6 +237,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   gtk_window_set_title(window, text_or(spec, "title", "").c_str());
 
   const bool transparent = flag_or(spec, "transparent", false);
+  record->transparent = transparent;
   if (transparent) {
     GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget));
     if (rgba != nullptr) gtk_widget_set_visual(widget, rgba);
@@ -305,6 +307,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
+  prepare_drawn_shape(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));

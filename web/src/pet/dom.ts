@@ -28,6 +28,10 @@ export function canvasView(canvas: HTMLCanvasElement): CanvasView {
       canvas.style.width = `${w}px`;
       canvas.style.height = `${h}px`;
     },
+    origin: () => {
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    },
     setLabel: (text) => canvas.setAttribute("aria-label", text),
     setCursor: (png, x, y, fallback) => {
       canvas.style.cursor = `url("${png}") ${x} ${y}, ${fallback}`;
@@ -51,6 +55,7 @@ export function canvasView(canvas: HTMLCanvasElement): CanvasView {
 export function bubbleView(el: HTMLElement): BubbleView {
   const cap = el.querySelector(".cap") as HTMLElement;
   const txt = el.querySelector(".txt") as HTMLElement;
+  let tip = 0;
   return {
     show: (caption, text) => {
       cap.textContent = caption;
@@ -65,12 +70,13 @@ export function bubbleView(el: HTMLElement): BubbleView {
       return !el.hidden;
     },
     size: () => ({ w: el.offsetWidth, h: el.offsetHeight }),
-    place: (left, top, tip) => {
+    place: (left, top, tipAt) => {
       el.style.left = `${left}px`;
       el.style.top = `${top}px`;
-      el.style.setProperty("--tip", `${tip}px`);
+      el.style.setProperty("--tip", `${tipAt}px`);
+      tip = tipAt;
     },
-    box: () => (el.hidden ? null : { left: el.offsetLeft, top: el.offsetTop, w: el.offsetWidth, h: el.offsetHeight }),
+    box: () => (el.hidden ? null : { left: el.offsetLeft, top: el.offsetTop, w: el.offsetWidth, h: el.offsetHeight, tip }),
   };
 }
 

@@ -4,7 +4,7 @@
 import { PetEngine } from "../shared/engine";
 import { Prefs } from "../shared/prefs";
 import type { Position, WorkArea } from "../shared/host";
-import { createPet, type HostCommands, type Pet, type PetWindowOps } from "./pet";
+import { createPet, spriteLeft, spriteTop, type HostCommands, type Pet, type PetWindowOps } from "./pet";
 
 export interface FakeWorld {
   pet: Pet;
@@ -14,6 +14,8 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
+  /** Every outline sent to the shell. */
+  shapes: number[][];
   bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number };
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
@@ -36,6 +38,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.listeners = new Map();
   world.sounds = [];
   world.painted = 0;
+  world.shapes = [];
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
@@ -80,6 +83,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
+    setShape: async (rects) => void world.shapes.push(rects),
     onMoved: () => void call("on_moved"),
     workArea: async () => ({ ...world.workArea }),
   };
@@ -93,6 +97,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     canvas: {
       paint: () => void (world.painted += 1),
       setShownSize: (w, h) => call("canvas_size", { w, h }),
+      origin: () => ({ x: spriteLeft(world.pet), y: spriteTop(world.pet) }),
       setLabel: (t) => call("label", t),
       setCursor: (_png, x, y, fallback) => call("cursor", { x, y, fallback }),
       encodePng: (p) => `png:${p.width}x${p.height}`,
@@ -108,7 +113,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
       },
       size: () => ({ w: b.w, h: b.h }),
       place: (left, top, tip) => void Object.assign(b, { left, top, tip }),
-      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h } : null),
+      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h, tip: b.tip } : null),
     },
     sounds: Object.fromEntries(
       ["tap", "done", "alert", "timer"].map((name) => [

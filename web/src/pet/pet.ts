@@ -16,6 +16,8 @@ export type PetWindowOps = typeof petWindow;
 export interface CanvasView {
   paint(frame: Bitmap): void;
   setShownSize(w: number, h: number): void;
+  /** Where the canvas is laid out in the window. */
+  origin(): { x: number; y: number };
   setLabel(text: string): void;
   /** Sets the mouse cursor over the sprite: a PNG data URL with its hot spot, and a fallback. */
   setCursor(png: string, hotX: number, hotY: number, fallback: string): void;
@@ -32,8 +34,8 @@ export interface BubbleView {
   readonly shown: boolean;
   size(): { w: number; h: number };
   place(left: number, top: number, tip: number): void;
-  /** The box on screen in window coordinates, or none while hidden. */
-  box(): { left: number; top: number; w: number; h: number } | null;
+  /** The box on screen in window coordinates and its tail's offset, or none while hidden. */
+  box(): { left: number; top: number; w: number; h: number; tip: number } | null;
 }
 
 export interface SoundPlayer {
