@@ -12,7 +12,7 @@ import os
 import subprocess
 import time
 
-from desktop_session import Desktop, artifacts_dir, composited, geometry, screenshot, settle, window_ids
+from desktop_session import Desktop, artifacts_dir, composited, geometry, settle, window_ids
 from e2e_checks import check, check_equal, wait_until
 from pet_harness import SCREEN_H, SCREEN_W, run_case, xdotool
 
@@ -85,45 +85,86 @@ def paint_root():
         x11.XCloseDisplay(display)
 
 
-def bounding_shape(window):
-    """The window's X bounding shape as (x, y, w, h) rectangles, or None when it has none."""
-    x11 = _xlib()
-    xext = ctypes.CDLL(ctypes.util.find_library("Xext"))
-    vp, ul, ci = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
-    ints = [ctypes.POINTER(ci)] * 2
-    uints = [ctypes.POINTER(ctypes.c_uint)] * 2
-    xext.XShapeQueryExtents.argtypes = [vp, ul, ctypes.POINTER(ci)] + ints + uints + [ctypes.POINTER(ci)] + ints + uints
-    xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
-    xext.XShapeGetRectangles.argtypes = [vp, ul, ci, ctypes.POINTER(ci), ctypes.POINTER(ci)]
-    x11.XFree.argtypes = [vp]
-    display = x11.XOpenDisplay(None)
-    assert display, "no X display"
-    try:
-        shaped, clip_shaped = ci(), ci()
-        a, b, c, d = ci(), ci(), ctypes.c_uint(), ctypes.c_uint()
-        e, f, g, h = ci(), ci(), ctypes.c_uint(), ctypes.c_uint()
-        xext.XShapeQueryExtents(display, window, ctypes.byref(shaped), ctypes.byref(a), ctypes.byref(b),
-                                ctypes.byref(c), ctypes.byref(d), ctypes.byref(clip_shaped), ctypes.byref(e),
-                                ctypes.byref(f), ctypes.byref(g), ctypes.byref(h))
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class _X:
+    """One connection with the few Xlib and shape calls the checks need."""
+
+    def __init__(self):
+        vp, ul, ci, cu = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+        x11 = self.x11 = _xlib()
+        xext = self.xext = ctypes.CDLL(ctypes.util.find_library("Xext"))
+        pi, pu = ctypes.POINTER(ci), ctypes.POINTER(cu)
+        xext.XShapeQueryExtents.argtypes = [vp, ul, pi, pi, pi, pu, pu, pi, pi, pi, pu, pu]
+        xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
+        xext.XShapeGetRectangles.argtypes = [vp, ul, ci, pi, pi]
+        x11.XFree.argtypes = [vp]
+        x11.XGrabServer.argtypes = [vp]
+        x11.XUngrabServer.argtypes = [vp]
+        x11.XSync.argtypes = [vp, ci]
+        x11.XGetImage.restype = ctypes.POINTER(XImage)
+        x11.XGetImage.argtypes = [vp, ul, ci, ci, cu, cu, ul, ci]
+        x11.XTranslateCoordinates.argtypes = [vp, ul, ul, ci, ci, pi, pi, ctypes.POINTER(ul)]
+        x11.XGetGeometry.argtypes = [vp, ul, ctypes.POINTER(ul), pi, pi, pu, pu, pu, pu]
+        self.display = x11.XOpenDisplay(None)
+        assert self.display, "no X display"
+        self.root = x11.XDefaultRootWindow(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def shape(self, window):
+        """The window's bounding shape as (x, y, w, h) rectangles, or None when it has none."""
+        ci, cu = ctypes.c_int, ctypes.c_uint
+        shaped, ints, uints = ci(), [ci() for _ in range(5)], [cu() for _ in range(4)]
+        r = ctypes.byref
+        self.xext.XShapeQueryExtents(self.display, window, r(shaped), r(ints[0]), r(ints[1]), r(uints[0]),
+                                     r(uints[1]), r(ints[2]), r(ints[3]), r(ints[4]), r(uints[2]), r(uints[3]))
         if not shaped.value:
             return None
         count, ordering = ci(), ci()
         SHAPE_BOUNDING = 0
-        rects = xext.XShapeGetRectangles(display, window, SHAPE_BOUNDING, ctypes.byref(count), ctypes.byref(ordering))
+        rects = self.xext.XShapeGetRectangles(self.display, window, SHAPE_BOUNDING, r(count), r(ordering))
         out = [(rects[i].x, rects[i].y, rects[i].width, rects[i].height) for i in range(count.value)]
         if rects:
-            x11.XFree(rects)
+            self.x11.XFree(rects)
         return out
+
+    def geometry(self, window):
+        ci, cu = ctypes.c_int, ctypes.c_uint
+        x, y, child = ci(), ci(), ctypes.c_ulong()
+        self.x11.XTranslateCoordinates(self.display, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                       ctypes.byref(child))
+        root, gx, gy, w, h, border, depth = ctypes.c_ulong(), ci(), ci(), cu(), cu(), cu(), cu()
+        r = ctypes.byref
+        self.x11.XGetGeometry(self.display, window, r(root), r(gx), r(gy), r(w), r(h), r(border), r(depth))
+        return x.value, y.value, w.value, h.value
+
+    def screen_rgb(self):
+        ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
+        image = self.x11.XGetImage(self.display, self.root, 0, 0, SCREEN_W, SCREEN_H, ALL_PLANES, Z_PIXMAP)
+        assert image, "no screen image"
+        im = image.contents
+        assert im.bits_per_pixel == 32 and im.bytes_per_line == SCREEN_W * 4, "unexpected screen format"
+        raw = ctypes.string_at(im.data, SCREEN_W * SCREEN_H * 4)
+        self.x11.XFree(im.data)
+        self.x11.XFree(image)
+        rgb = bytearray(SCREEN_W * SCREEN_H * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return bytes(rgb)
+
+
+def bounding_shape(window):
+    x = _X()
+    try:
+        return x.shape(window)
     finally:
-        x11.XCloseDisplay(display)
-
-
-def pixels(path):
-    """The screenshot's RGB bytes, row after row."""
-    raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True,
-                         timeout=20).stdout
-    assert len(raw) == SCREEN_W * SCREEN_H * 3, "unexpected screenshot size"
-    return raw
+        x.close()
 
 
 ROOT_ROWS = [bytes(c for x in range(SCREEN_W) for c in root_colour(x, y)) for y in range(2 * TILE)]
@@ -175,15 +216,31 @@ class Shot:
                 yield wx, wy, self.px(x0 + wx, y0 + wy)
 
 
-def steady_shot(window, path):
-    """A screenshot taken while the window's shape and place did not change around it."""
+def steady_shot(window, path, ready=lambda shot: True):
+    """The screen, the window's place and its shape, all of one moment (the server held still
+    while they are read), once the shape has not changed for a moment, so its pixels are painted.
+    ImageMagick's import takes longer than a breath, in which the outline changes; it only writes
+    the picture kept as an artifact."""
     def attempt():
-        before = (geometry(window), bounding_shape(window))
-        settle(0.15)
-        screenshot(path)
-        after = (geometry(window), bounding_shape(window))
-        return Shot(path, after[0], after[1], pixels(path)) if before == after else None
-    return wait_until(attempt, "a screenshot of a still window", timeout=15)
+        x = _X()
+        try:
+            before = x.shape(window)
+            settle(0.15)
+            x.x11.XGrabServer(x.display)
+            try:
+                geom, shape, raw = x.geometry(window), x.shape(window), x.screen_rgb()
+            finally:
+                x.x11.XUngrabServer(x.display)
+                x.x11.XSync(x.display, 0)
+        finally:
+            x.close()
+        shot = Shot(path, geom, shape, raw)
+        return shot if shape == before and ready(shot) else None
+    shot = wait_until(attempt, f"a still shape for {os.path.basename(path)}", timeout=15)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["convert", "-size", f"{SCREEN_W}x{SCREEN_H}", "-depth", "8", "rgb:-", path],
+                   input=shot.raw, check=True, timeout=20)
+    return shot
 
 
 def sprite_point(shot, col, row):
@@ -225,16 +282,31 @@ def check_transparent(shot, what):
           f"{what}: the ground shadow is blended over the desktop ({shadow})")
 
 
-def check_sprite_and_bubble(shot, what, bubble=True):
-    """The sprite's body and, when asked, the bubble's white box are on the screen."""
+def bubble_whites(shot):
+    """White pixels above the head (the frame's 16th row), where the bubble stands."""
+    h = shot.geom[3]
+    return sum(1 for _, wy, px in shot.window_pixels() if wy < h - 28 * UNIT and px == (255, 255, 255))
+
+
+def bubble_painted(shot):
+    # The page reports a bubble a frame before it paints it.
+    return bubble_whites(shot) > 500
+
+
+def check_sprite(shot, what):
     bx, by = sprite_point(shot, 24, 30)
     body = shot.at(bx, by)
     check(body not in COLOURS and not dark(body), f"{what}: the body shows ({body})")
-    if bubble:
-        _, _, w, h = shot.geom
-        # The bubble stands above the head, whose first row is the frame's 16th.
-        whites = sum(1 for _, wy, px in shot.window_pixels() if wy < h - 28 * UNIT and px == (255, 255, 255))
-        check(whites > 500, f"{what}: the bubble's box shows ({whites} white pixels)")
+
+
+def check_clear_around(shot, what):
+    """No bubble: above the sprite's 12th row and beside its columns 8-40 the desktop shows, so no
+    old frame is left there."""
+    x0, y0, w, h = shot.geom
+    top, left = h - 44 * UNIT + 12 * UNIT, (w - 48 * UNIT) // 2
+    stale = sum(1 for wx, wy, px in shot.window_pixels()
+                if (wy < top or wx < left + 8 * UNIT or wx >= left + 41 * UNIT) and px != root_colour(x0 + wx, y0 + wy))
+    check_equal(stale, 0, f"{what}: pixels around the sprite that are not the desktop ({shot.path})")
 
 
 def start_with_hello(pet):
@@ -249,9 +321,9 @@ def case_bare(pet):
     # No window manager, no compositor.
     window = start_with_hello(pet)
     out = artifacts_dir("pet_shape_bare")
-    shot = steady_shot(window, os.path.join(out, "bubble.png"))
+    shot = steady_shot(window, os.path.join(out, "bubble.png"), bubble_painted)
     check_shaped(shot, "no window manager")
-    check_sprite_and_bubble(shot, "no window manager")
+    check_sprite(shot, "no window manager")
     # The pointer still reaches the cut window: a drag on the body moves it.
     x, y = sprite_point(shot, 24, 30)
     start = (shot.geom[0] + x, shot.geom[1] + y)
@@ -267,23 +339,34 @@ def case_bare(pet):
     xdotool("mousemove", 5, 5)
     shot = steady_shot(window, os.path.join(out, "dragged.png"))
     check_shaped(shot, "after the drag")
-    check_sprite_and_bubble(shot, "after the drag", bubble=False)
+    check_sprite(shot, "after the drag")
 
 
 def case_openbox(pet):
     with Desktop(window_manager=True):
         window = start_with_hello(pet)
-        shot = steady_shot(window, os.path.join(artifacts_dir("pet_shape_openbox"), "bubble.png"))
+        shot = steady_shot(window, os.path.join(artifacts_dir("pet_shape_openbox"), "bubble.png"), bubble_painted)
         check_shaped(shot, "openbox")
-        check_sprite_and_bubble(shot, "openbox")
+        check_sprite(shot, "openbox")
 
 
 def case_composited(pet):
+    out = artifacts_dir("pet_shape_composited")
     with Desktop(window_manager=True, compositor=True):
-        window = start_with_hello(pet)
-        shot = steady_shot(window, os.path.join(artifacts_dir("pet_shape_composited"), "bubble.png"))
+        paint_root()
+        pet.write_prefs({"welcomed": True})
+        pet.start()
+        window = pet_window(pet)
+        # After the entrance drop: no frame of the fall is left behind.
+        shot = steady_shot(window, os.path.join(out, "still.png"))
         check_transparent(shot, "xcompmgr")
-        check_sprite_and_bubble(shot, "xcompmgr")
+        check_clear_around(shot, "xcompmgr")
+        check_sprite(shot, "xcompmgr")
+        project = os.path.join(pet.root, "proj")
+        os.mkdir(project)
+        pet.relay("claude", "stop", {"session_id": "a", "cwd": project, "last_assistant_message": "Done."})
+        shot = steady_shot(window, os.path.join(out, "bubble.png"), bubble_painted)
+        check_transparent(shot, "xcompmgr with a bubble")
 
 
 def case_switch(pet):
@@ -298,13 +381,14 @@ def case_switch(pet):
         with Desktop(window_manager=False, compositor=True):
             wait_until(lambda: bounding_shape(window) is None, "the shape cleared for the compositor")
             shot = steady_shot(window, os.path.join(out, "composited.png"))
+            # (Painted without GL since the start, a moving sprite may leave a trail here.)
             check_transparent(shot, "compositor started")
-            check_sprite_and_bubble(shot, "compositor started", bubble=False)
+            check_sprite(shot, "compositor started")
         check(not composited(), "the compositor has ended")
         wait_until(lambda: bounding_shape(window), "the shape once the compositor ended")
         shot = steady_shot(window, os.path.join(out, "uncomposited.png"))
         check_shaped(shot, "compositor ended")
-        check_sprite_and_bubble(shot, "compositor ended", bubble=False)
+        check_sprite(shot, "compositor ended")
 
 
 CASES = {"bare": case_bare, "openbox": case_openbox, "composited": case_composited, "switch": case_switch}

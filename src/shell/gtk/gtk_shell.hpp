@@ -28,6 +28,7 @@ struct WebWindow {
   bool resizable = true;
   bool ignore_cursor = false;
   bool transparent = false;
+  bool shapeable = false;  // a transparent window painting without GL, so it can be cut to its outline
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
@@ -59,7 +60,7 @@ bool call_window(GtkShell& shell, const std::string& label, const std::string& o
 
 // The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
 void watch_compositing(GtkShell& shell);
-void prepare_drawn_shape(WebWindow& w);  // before the page loads
+void prepare_transparent_view(WebWindow& w);  // before the page loads
 void apply_drawn_shape(WebWindow& w);
 bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result);
 

@@ -307,7 +307,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
-  prepare_drawn_shape(*record);
+  prepare_transparent_view(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));

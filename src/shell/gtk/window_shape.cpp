@@ -26,12 +26,18 @@ bool whole_number(const Json& v, double low, double& out) {
 
 }  // namespace
 
-void prepare_drawn_shape(WebWindow& w) {
+void prepare_transparent_view(WebWindow& w) {
   if (!w.transparent) return;
   // WebKit's accelerated (GL) painting reaches a shaped window only where X exposes it: the rest
-  // of the sprite stayed black. The pet is a small picture, cheap to paint on the processor.
-  WebKitSettings* settings = webkit_web_view_get_settings(w.view);
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // of the sprite stayed black. Painted on the processor, a transparent view keeps old pixels
+  // where it turned clear: cut away by the shape, but a trail under a compositor. So the way is
+  // chosen once, for the screen as it is at the start: switching while the page runs left the
+  // window unpainted.
+  w.shapeable = !gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
+  if (w.shapeable) {
+    WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 }
 
 void apply_drawn_shape(WebWindow& w) {
@@ -39,7 +45,9 @@ void apply_drawn_shape(WebWindow& w) {
   GtkWidget* widget = GTK_WIDGET(w.window);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (gdk_window == nullptr) return;  // applied when realized
-  if (gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
+  // A view painting with GL since a composited start stays unshaped when the compositor goes:
+  // a box with the pet in it rather than a black pet.
+  if (!w.shapeable || gdk_screen_is_composited(gtk_widget_get_screen(widget))) {
     gdk_window_shape_combine_region(gdk_window, nullptr, 0, 0);
     return;
   }
