@@ -309,10 +309,18 @@ def check_clear_around(shot, what):
     check_equal(stale, 0, f"{what}: pixels around the sprite that are not the desktop ({shot.path})")
 
 
+def start_landed(pet):
+    """Starts the pet and waits until its entrance drop (0.9 s of the engine's clock) is over, so
+    the sprite stands where the checks look for it."""
+    pet.start()
+    pet.wait_state(lambda s: s["wander"]["now"] >= 3, "the entrance drop over")
+    return pet_window(pet)
+
+
 def start_with_hello(pet):
     """A first start: the greeting bubble comes 1.2 s after start-up and stays 5 s."""
     paint_root()
-    pet.start()
+    start_landed(pet)
     pet.wait_state(lambda s: (s.get("bubble") or {}).get("text") == HELLO, "the greeting bubble")
     return pet_window(pet)
 
@@ -355,8 +363,7 @@ def case_composited(pet):
     with Desktop(window_manager=True, compositor=True):
         paint_root()
         pet.write_prefs({"welcomed": True})
-        pet.start()
-        window = pet_window(pet)
+        window = start_landed(pet)
         # After the entrance drop: no frame of the fall is left behind.
         shot = steady_shot(window, os.path.join(out, "still.png"))
         check_transparent(shot, "xcompmgr")
@@ -375,8 +382,7 @@ def case_switch(pet):
     with Desktop(window_manager=True):
         paint_root()
         pet.write_prefs({"welcomed": True})
-        pet.start()
-        window = pet_window(pet)
+        window = start_landed(pet)
         wait_until(lambda: bounding_shape(window), "the shape without a compositor")
         with Desktop(window_manager=False, compositor=True):
             wait_until(lambda: bounding_shape(window) is None, "the shape cleared for the compositor")
