@@ -104,6 +104,13 @@ def case_flood(pet):
     pet.start()
     project = os.path.join(pet.root, "proj")
     os.mkdir(project)
+    # What a dump costs by itself on this machine (a debug build, maybe a busy one): the waits
+    # below see each relay through a dump, and only the relay's own delay is held to a second.
+    dump_cost = 0.0
+    for _ in range(3):
+        begun = time.monotonic()
+        done_count(pet)
+        dump_cost = max(dump_cost, time.monotonic() - begun)
     flood = subprocess.Popen(OTHER_USER + [sys.executable, "-c", FLOOD, str(pet.port)], start_new_session=True,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
@@ -120,8 +127,10 @@ def case_flood(pet):
             waits.append(time.monotonic() - sent)
         slowest = max(waits)
         print(f"relay run: slowest {max(relays):.3f} s; sent to seen in a dump: slowest {slowest:.3f} s, "
-              f"median {sorted(waits)[10]:.3f} s", flush=True)
-        check(slowest < 1.0, f"every relay arrives within a second under the flood (slowest {slowest:.3f} s)")
+              f"median {sorted(waits)[10]:.3f} s; a dump alone {dump_cost:.3f} s", flush=True)
+        check(slowest - dump_cost < 1.0,
+              f"every relay arrives within a second under the flood (slowest {slowest:.3f} s, "
+              f"of which a dump {dump_cost:.3f} s)")
         check_equal(done_count(pet), 20, "20 relays counted")
         screenshot(os.path.join(artifacts_dir("listener_flood"), "after-flood.png"))
         flood.stdin.close()

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/module_abi.h"
 
@@ -25,7 +26,11 @@ struct WebWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool resizable = true;
+  unsigned functions = 0;  // GdkWMFunction the window manager may offer; 0: all
   bool ignore_cursor = false;
+  bool transparent = false;
+  bool shapeable = false;  // a transparent window painting without GL, so it can be cut to its outline
+  std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
 };
@@ -50,8 +55,21 @@ void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
 
+// Raises an always-on-top window over every window mapped after it while no window manager keeps
+// it above (keep_above.cpp).
+void keep_above_without_manager(GtkWidget* widget);
+
+// Keeps a window the user may not resize at exactly this size, logical pixels (window_calls.cpp).
+void set_fixed_size(GtkWindow* window, int width, int height);
+
 // Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
 bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
                  const Json& args, std::string& result);
+
+// The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
+void watch_compositing(GtkShell& shell);
+void prepare_transparent_view(WebWindow& w);  // before the page loads
+void apply_drawn_shape(WebWindow& w);
+bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result);
 
 }  // namespace tovri::gtk

@@ -67,6 +67,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     cursor: e.cursor,
     peeking: w.peeking,
     petting: e.petting,
+    action: e.action?.kind ?? null,
     keyPermission: await pet.host.keyPermission(),
     waitingForKeys: pet.input.waitingForKeys,
     shortcutsOk: tray.shortcutsOk(pet),

@@ -7,7 +7,7 @@ import { ensureKeys, onCursor, onKey } from "./input";
 import { tray, updates } from "./later";
 import type { Pet } from "./pet";
 import { onReopen } from "./control";
-import { drawFrame, homePosition, moveTo, prefsPayload } from "./window";
+import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition } from "./window";
 
 function start(p: Promise<unknown> | void): void {
   if (p) p.catch(() => {});
@@ -78,6 +78,18 @@ export function listenAll(pet: Pet): void {
   on("play-hello", () => onPlayHello(pet));
   on("set-pref", (p) => onSetPref(pet, p));
   on("action", (p) => start(onAction(pet, p)));
+  onWindowMoved(pet);
+}
+
+/**
+ * Every move of the window refreshes the page's position, except during a press on the sprite.
+ * Listened to from the page's load on, so no move the window manager makes is missed (placing
+ * the window when it is first shown, pushing it back on screen).
+ */
+export function onWindowMoved(pet: Pet): void {
+  pet.win.onMoved(() => {
+    if (!pet.input.dragStart) start(refreshPosition(pet));
+  });
 }
 
 /** Registered once start-up has begun. */

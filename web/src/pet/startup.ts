@@ -39,9 +39,9 @@ export async function startPet(pet: Pet): Promise<void> {
   start(refreshWorkArea(pet));
   await pet.win.clickThrough(true);
   await pet.win.show();
-  pet.win.onMoved(() => {
-    if (!pet.input.dragStart) start(refreshPosition(pet));
-  });
+  // Where the window really stands once shown; a window manager's later placement comes as a
+  // moved event (listened to since the page loaded).
+  await refreshPosition(pet);
   if (pet.inShell) {
     const menu = tray.buildMenu(pet, menuState(pet), menuActions(pet));
     await tray.create(pet, tray.trayIconImage(pet, v.shape, pet.w.platform), menu);
