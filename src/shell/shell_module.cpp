@@ -2,18 +2,6 @@
 // pages, answers the pages' commands and runs the facilities. The module only shows windows.
 #include "shell/shell.hpp"
 
-#ifdef _WIN32
-
-namespace tovri {
-
-ShellRun run_shell(AppSetup) {
-  return {101, std::string("이 빌드에는 Windows용 데스크톱 셸이 들어 있지 않다")};
-}
-
-}  // namespace tovri
-
-#else
-
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -580,5 +568,3 @@ ShellRun run_shell(AppSetup setup) {
 }
 
 }  // namespace tovri
-
-#endif
