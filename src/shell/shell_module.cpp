@@ -2,8 +2,6 @@
 // pages, answers the pages' commands and runs the facilities. The module only shows windows.
 #include "shell/shell.hpp"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +14,7 @@
 
 #include "platform/bundle_identifier.hpp"
 #include "platform/folders.hpp"
+#include "platform/linux/runtime_module.hpp"
 #include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
@@ -428,19 +427,6 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
   return ops;
 }
 
-// The module beside the executable, else in ../lib/tovri/.
-std::optional<std::filesystem::path> find_module() {
-  const auto exe = current_exe_path();
-  if (exe.empty()) return std::nullopt;
-  const auto folder = exe.parent_path();
-  for (const auto& candidate : {folder / TOVRI_SHELL_MODULE_FILE,
-                                folder / ".." / "lib" / "tovri" / TOVRI_SHELL_MODULE_FILE}) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> own_command_line() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -466,6 +452,16 @@ std::string random_token() {
     for (int nibble = 0; nibble < 16; ++nibble) token += HEX[(value >> (nibble * 4)) & 0xf];
   }
   return token;
+}
+
+std::string module_problem_text(ModuleProblem problem, const std::string& why) {
+  switch (problem) {
+    case ModuleProblem::missing: break;
+    case ModuleProblem::unloadable: return "데스크톱 셸 모듈을 불러오지 못했다: " + why;
+    case ModuleProblem::none:
+    case ModuleProblem::mismatched: return "데스크톱 셸 모듈의 판이 이 실행 파일과 맞지 않다";
+  }
+  return std::string("데스크톱 셸 모듈(") + TOVRI_SHELL_MODULE_FILE + ")을 찾지 못했다";
 }
 
 ShellRun failed(std::string error) { return ShellRun{101, std::move(error)}; }
@@ -496,23 +492,13 @@ ShellRun run_shell(AppSetup setup) {
     instance = claim.listener;
   }
 
-  auto path = find_module();
-  if (!path) {
+  const auto loaded = load_runtime_module<tovri_shell_module>(
+      TOVRI_SHELL_MODULE_FILE, TOVRI_SHELL_MODULE_ENTRY, TOVRI_SHELL_ABI_VERSION);
+  if (loaded.table == nullptr) {
     release_single_instance(instance);
-    return failed(std::string("데스크톱 셸 모듈(") + TOVRI_SHELL_MODULE_FILE + ")을 찾지 못했다");
+    return failed(module_problem_text(loaded.problem, loaded.why));
   }
-  void* library = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    release_single_instance(instance);
-    return failed(std::string("데스크톱 셸 모듈을 불러오지 못했다: ") + (why ? why : "?"));
-  }
-  auto entry = reinterpret_cast<tovri_shell_module_entry_fn>(dlsym(library, TOVRI_SHELL_MODULE_ENTRY));
-  const tovri_shell_module* module = entry ? entry() : nullptr;
-  if (module == nullptr || module->abi_version != TOVRI_SHELL_ABI_VERSION) {
-    release_single_instance(instance);
-    return failed("데스크톱 셸 모듈의 판이 이 실행 파일과 맞지 않다");
-  }
+  const tovri_shell_module* module = loaded.table;
 
   // Lives until the process ends: other threads may still hold the application handle.
   auto* shell = new ModuleShell();
@@ -525,7 +511,7 @@ ShellRun run_shell(AppSetup setup) {
   // GLib comes with the module; the executable links none of it.
   std::vector<std::string> locales;
   using LanguageNames = const char* const* (*)();
-  if (auto names = reinterpret_cast<LanguageNames>(dlsym(library, "g_get_language_names"))) {
+  if (auto names = library_function<LanguageNames>(loaded.library, "g_get_language_names")) {
     for (const char* const* name = names(); name && *name; ++name) locales.emplace_back(*name);
   }
   Json options{{"scheme", APP_SCHEME},
