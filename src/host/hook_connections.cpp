@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "text/line_bytes.hpp"
+
 namespace tovri {
 
 bool add_hook_bytes(std::string& line, std::string_view bytes) {
-  if (auto nl = bytes.find('\n'); nl != std::string_view::npos) bytes = bytes.substr(0, nl + 1);
-  const bool ended = !bytes.empty() && bytes.back() == '\n';
-  const std::size_t room = MAX_HOOK_LINE_BYTES - std::min(line.size(), MAX_HOOK_LINE_BYTES);
-  if (bytes.size() >= room) {
-    line.append(bytes.substr(0, room));
-    return true;
-  }
-  line.append(bytes);
-  return ended;
+  return add_line_bytes(line, bytes, MAX_HOOK_LINE_BYTES);
 }
 
 HookConnectionTable::HookConnectionTable(std::size_t max_open, std::chrono::milliseconds deadline,

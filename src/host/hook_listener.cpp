@@ -1,7 +1,6 @@
 #include "host/hook_listener.hpp"
 
 #include <chrono>
-#include <cstdio>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -31,11 +30,7 @@ bool same_token(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string make_hook_token() {
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(random_u64()));
-  return std::string(buf, 16);
-}
+std::string make_hook_token() { return random_token(1); }
 
 HookRead read_hook_line(Socket& connection, std::string& line) {
   char buf[8192];

@@ -1,6 +1,5 @@
 #include "host/host_commands.hpp"
 
-#include <array>
 #include <fstream>
 #include <system_error>
 
@@ -10,21 +9,13 @@
 #include "host/app_windows.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
+#include "text/base64.hpp"
 
 namespace tovri {
 
 namespace {
 
 constexpr std::string_view PNG_DATA_URL = "data:image/png;base64,";
-
-int base64_sextet(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
 
 void answer_link(const CommandCall& call, bool link) {
   auto id = call.string_arg("id");
@@ -66,28 +57,7 @@ void debug_write(const CommandCall& call) {
 std::string debug_content(std::string_view data) {
   if (data.size() < PNG_DATA_URL.size() || data.substr(0, PNG_DATA_URL.size()) != PNG_DATA_URL)
     return std::string(data);
-  std::string out;
-  std::array<int, 4> group{};
-  std::size_t filled = 0;
-  auto flush = [&] {
-    if (filled == 0) return;
-    for (std::size_t i = filled; i < 4; ++i) group[i] = 0;
-    const std::uint32_t n = (static_cast<std::uint32_t>(group[0]) << 18) |
-                            (static_cast<std::uint32_t>(group[1]) << 12) |
-                            (static_cast<std::uint32_t>(group[2]) << 6) |
-                            static_cast<std::uint32_t>(group[3]);
-    const char bytes[3] = {static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
-    out.append(bytes, filled - 1);
-    filled = 0;
-  };
-  for (unsigned char c : data.substr(PNG_DATA_URL.size())) {
-    int s = base64_sextet(c);
-    if (s < 0) continue;
-    group[filled++] = s;
-    if (filled == 4) flush();
-  }
-  flush();
-  return out;
+  return base64_decode(data.substr(PNG_DATA_URL.size()));
 }
 
 std::optional<std::string> debug_file_name(std::string_view name) {

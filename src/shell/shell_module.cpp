@@ -7,12 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "platform/bundle_identifier.hpp"
+#include "platform/file_ops.hpp"
 #include "platform/folders.hpp"
 #include "platform/linux/runtime_module.hpp"
 #include "platform/path_text.hpp"
@@ -24,6 +23,7 @@
 #include "shell/page_bridge.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/single_instance.hpp"
+#include "text/base64.hpp"
 
 namespace tovri {
 
@@ -428,8 +428,8 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
 }
 
 std::vector<std::string> own_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (read_file_bytes("/proc/self/cmdline", text)) text.clear();
   std::vector<std::string> args;
   std::string current;
   for (char c : text) {
@@ -442,16 +442,6 @@ std::vector<std::string> own_command_line() {
   }
   if (!current.empty()) args.push_back(std::move(current));
   return args;
-}
-
-std::string random_token() {
-  static const char HEX[] = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 2; ++i) {
-    std::uint64_t value = random_u64();
-    for (int nibble = 0; nibble < 16; ++nibble) token += HEX[(value >> (nibble * 4)) & 0xf];
-  }
-  return token;
 }
 
 std::string module_problem_text(ModuleProblem problem, const std::string& why) {
@@ -504,7 +494,7 @@ ShellRun run_shell(AppSetup setup) {
   auto* shell = new ModuleShell();
   shell->setup = std::move(setup);
   shell->module = module;
-  shell->token = random_token();
+  shell->token = random_token(2);
   shell->stores.folder = data_dir;
   shell->instance = instance;
 
@@ -519,20 +509,7 @@ ShellRun run_shell(AppSetup setup) {
                {"languages", language_tags(locales)},
                {"data_dir", data_dir.string()}};
   const std::string& icon = shell->setup.config.default_window_icon_rgba;
-  if (!icon.empty()) {
-    static const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    for (std::size_t i = 0; i < icon.size(); i += 3) {
-      std::uint32_t n = static_cast<unsigned char>(icon[i]) << 16;
-      if (i + 1 < icon.size()) n |= static_cast<unsigned char>(icon[i + 1]) << 8;
-      if (i + 2 < icon.size()) n |= static_cast<unsigned char>(icon[i + 2]);
-      encoded += B64[(n >> 18) & 63];
-      encoded += B64[(n >> 12) & 63];
-      encoded += i + 1 < icon.size() ? B64[(n >> 6) & 63] : '=';
-      encoded += i + 2 < icon.size() ? B64[n & 63] : '=';
-    }
-    options["icon_rgba"] = encoded;
-  }
+  if (!icon.empty()) options["icon_rgba"] = base64_encode(icon);
 
   static tovri_shell_host host;
   host = tovri_shell_host{shell, on_ready, on_serve, on_message, on_moved, on_closed};

@@ -8,6 +8,7 @@
 #include "platform/environment.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/private_files.hpp"
+#include "text/line_bytes.hpp"
 
 namespace tovri {
 
@@ -22,13 +23,14 @@ namespace {
 constexpr std::chrono::milliseconds HAND_OVER_TIMEOUT{10000};
 constexpr int PENDING_STARTS = 8;
 
-// Reads up to and including the first line feed, within the time left.
+// Reads up to and including the first line feed, within the time left; nothing when `limit`
+// bytes come without one.
 std::optional<std::string> read_line(Socket& s, std::chrono::milliseconds timeout,
                                      std::size_t limit) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string line;
   char buffer[4096];
-  while (line.empty() || line.back() != '\n') {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
@@ -38,13 +40,11 @@ std::optional<std::string> read_line(Socket& s, std::chrono::milliseconds timeou
     const long n = receive_some(s, buffer, sizeof buffer);
     if (n == RECEIVE_NOTHING_YET) continue;
     if (n <= 0) return std::nullopt;
-    for (long i = 0; i < n; ++i) {
-      line += buffer[i];
-      if (buffer[i] == '\n') return line;
+    if (add_line_bytes(line, std::string_view(buffer, static_cast<std::size_t>(n)), limit)) {
+      if (line.back() != '\n') return std::nullopt;
+      return line;
     }
-    if (line.size() > limit) return std::nullopt;
   }
-  return line;
 }
 
 void answer_start(Socket& client, const std::function<void(SecondStart)>& on_start) {

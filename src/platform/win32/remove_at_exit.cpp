@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
+
+#include "platform/file_ops.hpp"
 
 namespace tovri {
 
@@ -22,10 +22,10 @@ void remove_if_still_ours() {
   std::lock_guard lock(mutex);
   if (!armed) return;
   armed = false;
-  std::ifstream in(published_path, std::ios::binary);
-  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  if (now == published_bytes) DeleteFileW(published_path.c_str());
+  std::string now;
+  if (!read_file_bytes(published_path, now) && now == published_bytes) {
+    DeleteFileW(published_path.c_str());
+  }
 }
 
 }  // namespace
