@@ -1,9 +1,9 @@
 // The pet window itself: its size, where it stands, peeking below the work area, drawing frames,
 // the bubble above the head, and the sounds.
 
-import { FRAME_H, FRAME_W } from "../shared/body";
-import type { Bubble } from "../shared/engine";
-import { headTopRow, renderFrame } from "../shared/frame";
+import { FRAME_H, FRAME_W } from "../core/body";
+import type { Bubble } from "../core/engine";
+import { headTopRow, renderFrame } from "../core/frame";
 import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
 import { spriteTop, type Pet } from "./pet";
@@ -40,7 +40,8 @@ export function computeSize(pet: Pet): void {
   pet.w.shownBubble = "";
 }
 
-function storePosition(pet: Pet): void {
+/** Keeps where the window stands now as the user's place for it. */
+export function storePosition(pet: Pet): void {
   pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
 }
 
