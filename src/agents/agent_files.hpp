@@ -37,6 +37,11 @@ LinkResult io_result_text(const FileResult& result);
 std::variant<std::string, std::string> read_text_file(const std::filesystem::path& path);
 inline constexpr std::size_t TEXT_OK = 0, TEXT_ERROR = 1;  // the variant's alternatives
 
+// Copies the configuration file to its backup like every other write: into the backup's
+// temporary file, flushed, then renamed over the backup, so a backup is always whole (an earlier
+// one stays until the new one is complete).
+LinkResult write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup);
+
 // Writes the document in the writer's layout (and a final line feed when asked) beside the
 // resolved configuration path, flushes it to the disk, puts the remembered permission bits or
 // attributes on it and renames it onto the target.

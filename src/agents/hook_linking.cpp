@@ -171,10 +171,8 @@ LinkResult link_agent_hooks(const AgentSpec& agent, std::string_view exe_text) {
       final_line_feed = ends_with_line_feed(text);
     }
     if (!config_mentions_hook(text, agent.id)) {
-      const auto backup = backup_path(agent.config_path);
-      remove_file(backup);  // a failure is ignored; the copy then replaces it or fails
       const auto source = resolve_path(path).value_or(path);
-      if (auto err = io_result_text(copy_file_flushed(source, backup))) return err;
+      if (auto err = write_backup_file(source, backup_path(agent.config_path))) return err;
     }
     if (!document.is_object()) return std::string(agent.config_path) + " 이 객체가 아니다";
   }

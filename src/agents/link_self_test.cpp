@@ -1,5 +1,6 @@
 #include "agents/link_self_test.hpp"
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -105,22 +106,49 @@ LinkResult run_cycle(const std::string& folder) {
   return std::nullopt;
 }
 
+// The accepted prefix the folder text begins with (the temporary folder's text with a separator,
+// "/private/tmp/" or "/tmp/"), or nothing.
+std::optional<std::string> temporary_prefix(std::string_view folder, std::string_view temp_folder_text) {
+  std::string temp(temp_folder_text);
+  if (!temp.empty() && !is_separator(temp.back())) temp += '/';
+  for (std::string_view prefix : {std::string_view(temp), std::string_view("/private/tmp/"),
+                                  std::string_view("/tmp/")}) {
+    if (prefix.size() > 1 && folder.starts_with(prefix)) return std::string(prefix);
+  }
+  return std::nullopt;
+}
+
+// The text says nothing about links: the folder and each of its components that exists must be
+// no link and resolve to the resolved temporary folder followed by the same names, so what the
+// test empties lies strictly inside the temporary folder.
+bool resolves_inside(std::string_view folder, const std::string& prefix) {
+  auto expected = resolve_path(path_from_utf8(prefix));
+  if (!expected) return false;
+  std::size_t start = prefix.size();
+  while (start <= folder.size()) {
+    std::size_t end = start;
+    while (end < folder.size() && !is_separator(folder[end])) ++end;
+    const auto part = folder.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    *expected /= path_from_utf8(part);
+    const auto component = path_from_utf8(std::string(folder.substr(0, end)));
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(component, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return true;  // nothing below exists
+    if (ec || status.type() == std::filesystem::file_type::symlink) return false;
+    const auto resolved = resolve_path(component);
+    if (!resolved || *resolved != *expected) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool link_test_folder_accepted(std::string_view folder, std::string_view temp_folder_text) {
-  std::string temp(temp_folder_text);
-  if (!temp.empty() && !is_separator(temp.back())) temp += '/';
-  std::string_view rest;
-  bool inside = false;
-  for (std::string_view prefix : {std::string_view(temp), std::string_view("/private/tmp/"),
-                                  std::string_view("/tmp/")}) {
-    if (prefix.size() > 1 && folder.starts_with(prefix)) {
-      rest = folder.substr(prefix.size());
-      inside = true;
-      break;
-    }
-  }
-  if (!inside) return false;
+  const auto prefix = temporary_prefix(folder, temp_folder_text);
+  if (!prefix) return false;
+  const std::string_view rest = folder.substr(prefix->size());
   // Every component of the whole text: no "..", and something real after the prefix.
   auto components_ok = [](std::string_view text, bool& has_real) {
     std::size_t start = 0;
@@ -140,7 +168,8 @@ bool link_test_folder_accepted(std::string_view folder, std::string_view temp_fo
 
 int agent_link_test(std::string_view folder_text) {
   const std::string folder(folder_text);
-  if (!link_test_folder_accepted(folder, path_to_utf8_lossy(temp_dir()))) {
+  const std::string temp = path_to_utf8_lossy(temp_dir());
+  if (!link_test_folder_accepted(folder, temp) || !resolves_inside(folder, *temporary_prefix(folder, temp))) {
     write_text(OutputStream::standard_error, "임시 폴더만 쓴다: " + folder + "\n");
     return 1;
   }

@@ -13,7 +13,9 @@ extern const std::string_view SAMPLE_SETTINGS;
 // the folder that the test empties can never be the temporary folder itself or lie outside it.
 bool link_test_folder_accepted(std::string_view folder, std::string_view temp_folder_text);
 
-// Links and unlinks every agent twice inside the folder; 0 on a pass, 1 otherwise.
+// Links and unlinks every agent twice inside the folder; 0 on a pass, 1 otherwise. Before that,
+// besides the text, the folder and its existing components must be no links and resolve strictly
+// inside the resolved temporary folder.
 int agent_link_test(std::string_view folder);
 
 }  // namespace tovri

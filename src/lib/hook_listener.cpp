@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "hook/bounded_json.hpp"
 #include "json/utf8.hpp"
@@ -11,13 +13,13 @@
 #include "platform/environment.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
+#include "platform/remove_at_exit.hpp"
 
 namespace tovri {
 
 namespace {
 
-constexpr std::chrono::milliseconds RECEIVE_TIMEOUT{1000};
-constexpr int BACKLOG = 128;
+constexpr std::chrono::milliseconds ACCEPT_PAUSE{20};
 
 // Takes as long for a near miss as for a far one, so the token cannot be guessed byte by byte.
 bool same_token(std::string_view a, std::string_view b) {
@@ -35,22 +37,15 @@ std::string make_hook_token() {
   return std::string(buf, 16);
 }
 
-bool read_hook_line(Socket& connection, std::string& line) {
-  line.clear();
+HookRead read_hook_line(Socket& connection, std::string& line) {
   char buf[8192];
-  while (line.size() < MAX_HOOK_LINE_BYTES) {
-    const std::size_t want = std::min(sizeof buf, MAX_HOOK_LINE_BYTES - line.size());
-    long n = receive_some(connection, buf, want);
-    if (n < 0) return false;
-    if (n == 0) return true;
-    std::string_view got(buf, static_cast<std::size_t>(n));
-    if (auto nl = got.find('\n'); nl != std::string_view::npos) {
-      line.append(got.substr(0, nl + 1));
-      return true;
-    }
-    line.append(got);
+  for (;;) {
+    const long n = receive_some(connection, buf, sizeof buf);
+    if (n == RECEIVE_NOTHING_YET) return HookRead::waiting;
+    if (n < 0) return HookRead::failed;
+    if (n == 0 || add_hook_bytes(line, std::string_view(buf, static_cast<std::size_t>(n))))
+      return HookRead::complete;
   }
-  return true;
 }
 
 bool handle_hook_line(std::string_view line, std::string_view token, const EventSink& app) {
@@ -75,30 +70,88 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
 }
 
 void serve_hook_connections(Socket listener, std::string token, EventSink app) {
-  std::string line;
-  for (;;) {
-    auto connection = accept_connection(listener);
-    if (!connection) continue;
-    set_receive_timeout(*connection, RECEIVE_TIMEOUT);
-    const bool read = read_hook_line(*connection, line);
-    connection->close();
-    if (!read) continue;
+  set_nonblocking(listener);
+  HookConnectionTable table;
+  std::map<std::intptr_t, Socket> sockets;
+  std::vector<SocketWait> waits;
+  std::vector<std::intptr_t> ready;
+  auto listen_again = HookClock::time_point::min();
+
+  // Reads what has come; a whole line closes the connection and is handled, a failed read
+  // drops it.
+  auto serve = [&](std::intptr_t handle) {
+    HookConnection* entry = table.find(handle);
+    if (entry == nullptr) return;
+    const HookRead read = read_hook_line(sockets.at(handle), entry->line);
+    if (read == HookRead::waiting) return;
+    std::string line = std::move(entry->line);
+    table.remove(handle);
+    sockets.erase(handle);
+    if (read == HookRead::failed) return;
     try {
       handle_hook_line(line, token, app);
     } catch (...) {
       // A message that cannot be handled is dropped like any other bad one.
     }
+  };
+
+  for (;;) {
+    auto now = HookClock::now();
+    for (auto handle : table.take_expired(now)) sockets.erase(handle);
+
+    // Without room, new connections wait in the listener's queue with their bytes.
+    const bool listening = now >= listen_again && table.has_room(now);
+    waits.clear();
+    if (listening) waits.push_back({&listener});
+    for (const auto& c : table.open()) waits.push_back({&sockets.at(c.handle)});
+    auto limit = table.wait_limit(now);
+    if (now < listen_again) {
+      auto pause = std::chrono::ceil<std::chrono::milliseconds>(listen_again - now);
+      if (!limit || pause < *limit) limit = pause;
+    }
+    if (!wait_readable(waits, limit)) {
+      // The wait itself failed: try again after a pause rather than spin.
+      std::this_thread::sleep_for(ACCEPT_PAUSE);
+      continue;
+    }
+
+    ready.clear();
+    for (std::size_t i = listening ? 1 : 0; i < waits.size(); ++i) {
+      if (waits[i].ready) ready.push_back(waits[i].socket->handle());
+    }
+    for (auto handle : ready) serve(handle);
+
+    if (!listening || !waits[0].ready) continue;
+    now = HookClock::now();
+    for (bool first = true; table.has_room(now); first = false) {
+      auto connection = accept_connection(listener);
+      if (!connection) {
+        // Ready but nothing to take (out of descriptors, say): pause instead of spinning.
+        if (first) listen_again = now + ACCEPT_PAUSE;
+        break;
+      }
+      if (!set_nonblocking(*connection)) continue;
+      const std::intptr_t handle = connection->handle();
+      if (auto dropped = table.admit(handle, now)) sockets.erase(*dropped);
+      sockets.emplace(handle, std::move(*connection));
+      // A relay has usually sent its message by the time it is accepted.
+      serve(handle);
+    }
   }
 }
 
 bool start_hook_listener(const EventSink& app, const std::filesystem::path& port_file) {
-  auto listener = listen_loopback(BACKLOG);
+  // As long a queue as the system allows, so a flood of peers does not shut out the relays.
+  auto listener = listen_loopback(max_listen_backlog());
   if (!listener) return false;
   auto port = local_port(*listener);
   if (!port) return false;
   std::string token = make_hook_token();
   create_private_dir(port_file.parent_path());
-  if (!write_private_file(port_file, hook_port_text(*port, token))) return false;
+  const std::string text = hook_port_text(*port, token);
+  if (!write_private_file(port_file, text)) return false;
+  // Left behind, the file would send the relays' messages to whoever takes the port next.
+  remove_file_at_exit(port_file, text);
   // Outlives every caller: the server runs until the process ends. A thread that cannot be
   // started throws, which stops the program.
   std::thread(serve_hook_connections, std::move(*listener), std::move(token), app).detach();

@@ -52,6 +52,11 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
 // Renames `from` onto `to`, replacing an existing file, and makes the rename durable.
 FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `to` only when nothing is there yet (never replacing); `taken` tells the
+// caller that something was, so it can pick another name.
+FileResult rename_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, bool& taken);
+
 FileResult remove_file(const std::filesystem::path& path);
 
 // Creates the folder and every missing ancestor (an existing folder is success).

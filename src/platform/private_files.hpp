@@ -5,11 +5,22 @@
 
 namespace tovri {
 
-// Creates the folder and its missing parents; the folder itself is made owner-only (0700).
-// Returns false on failure.
+enum class PrivateDir {
+  ready,        // exists, ours, owner-only
+  failed,       // could not be made or opened
+  other_owner,  // belongs to another user: nothing of ours goes in it
+};
+
+// Creates the folder and its missing parents. The folder itself, new or found, must be ours and
+// is made owner-only (0700); one that belongs to another user is left as it is.
+PrivateDir make_private_dir(const std::filesystem::path& dir);
+
+// make_private_dir gave `ready`.
 bool create_private_dir(const std::filesystem::path& dir);
 
-// Creates or truncates the file, owner-only (0600), and writes `bytes` in one piece.
+// Writes `bytes` as the file's whole content, owner-only (0600), through a temporary file beside
+// it that is renamed over it. Neither follows a link planted at its name: a stale temporary file
+// is removed first and the new one must be created afresh.
 bool write_private_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace tovri

@@ -1,19 +1,18 @@
 #include "shell/settings_store.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <chrono>
+#include <cstdio>
+#include <exception>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "json/json_value.hpp"
+#include "json/utf8.hpp"
+#include "platform/file_ops.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
 #include "shell/page_bridge.hpp"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace tovri {
 
@@ -43,8 +42,13 @@ const Json* find_arg(const Json& args, const char* key) {
   return it == args.end() ? nullptr : &*it;
 }
 
-// Writes the whole file beside its final place and renames it over, so a reader (or a crash)
-// sees the old file or the new one, never a part.
+std::string file_error_text(const FileError& error) {
+  if (!error.os_code) return error.message;
+  return error.message + " (os error " + std::to_string(*error.os_code) + ")";
+}
+
+// Writes the whole file beside its final place, flushes it and renames it over (flushing the
+// folder too), so a reader or a crash sees the old file or the new one, never a part.
 std::optional<std::string> write_atomically(const std::filesystem::path& file,
                                             const std::string& bytes) {
   if (!create_private_dir(file.parent_path())) {
@@ -52,41 +56,86 @@ std::optional<std::string> write_atomically(const std::filesystem::path& file,
   }
   std::filesystem::path temp = file;
   temp += ".tmp";
-#ifndef _WIN32
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::string(std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return error;
+  FileResult error = write_file_flushed(temp, bytes, true);
+  if (!error) error = replace_file(temp, file);
+  if (!error) return std::nullopt;
+  remove_file(temp);
+  return file_error_text(*error);
+}
+
+// Deeper than `limit` levels of arrays and objects, counted on the text without recursion
+// (brackets inside strings do not count); the parse afterwards checks the rest.
+bool text_nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
     }
-    done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::string error = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return error;
+  return false;
+}
+
+// The same for a value the page hands in, walked with a stack of its own.
+bool value_nests_deeper_than(const Json& value, std::size_t limit) {
+  std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [item, depth] = pending.back();
+    pending.pop_back();
+    if (!item->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const auto& member : *item) pending.emplace_back(&member, depth + 1);
   }
-#else
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) return "cannot write " + path_to_utf8(temp);
+  return false;
+}
+
+// The values of a store file, or nothing when the file is damaged: not UTF-8, not JSON, too
+// deep for the writer's recursion, or not an object.
+std::optional<StoreJson> read_store_values(const std::string& bytes) {
+  if (!is_valid_utf8(bytes) || text_nests_deeper_than(bytes, MAX_JSON_DEPTH)) return std::nullopt;
+  auto values = StoreJson::parse(bytes, nullptr, false);
+  if (!values.is_object()) return std::nullopt;
+  return values;
+}
+
+// "20250314-153012": the moment a damaged file was kept, as a part of its new name.
+std::string utc_stamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+// Moves a damaged store file aside, to "<name>.damaged-<time>" (with "-2", "-3"... when that is
+// taken), so that what the user had is kept and never overwritten.
+FileResult keep_damaged_file(const std::filesystem::path& file) {
+  const std::string base = path_to_utf8(file.filename()) + ".damaged-" + utc_stamp();
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    bool taken = false;
+    FileResult error = rename_without_replacing(file, file.parent_path() / path_from_utf8(name), taken);
+    if (!error || !taken) return error;
   }
-#endif
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return ec.message();
-  }
-  return std::nullopt;
+  return FileError{std::nullopt, "every name for keeping the damaged file is taken"};
 }
 
 StoreAnswer load(SettingsStores& stores, const Json& args) {
@@ -104,55 +153,27 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
   SettingsStore store;
   store.file = file;
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return failure("cannot read the store file " + name);
-    // A file that is not a JSON object is left alone: loading it as empty would overwrite it.
-    auto values = StoreJson::parse(text, nullptr, false);
-    if (!values.is_object()) return failure("the store file " + name + " is not a JSON object");
-    store.values = std::move(values);
-  } else if (ec) {
-    return failure(ec.message());
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (status.type() != std::filesystem::file_type::not_found) {
+    if (ec) return failure("cannot read the store file " + name + ": " + ec.message());
+    // A read error is refused, and the file left alone: starting empty would write over it.
+    std::string bytes;
+    if (auto error = read_file_bytes(file, bytes)) {
+      return failure("cannot read the store file " + name + ": " + file_error_text(*error));
+    }
+    if (auto values = read_store_values(bytes)) {
+      store.values = std::move(*values);
+    } else if (auto error = keep_damaged_file(file)) {
+      return failure("cannot keep the damaged store file " + name + " aside: " +
+                     file_error_text(*error));
+    }
   }
   const std::uint64_t id = stores.next_id++;
   stores.open.emplace(id, std::move(store));
   return success(id);
 }
 
-}  // namespace
-
-std::optional<std::string> store_file_name_error(std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.size() > 255) {
-    return "invalid store file name `" + std::string(name) + "`";
-  }
-  for (char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') {
-      return "invalid store file name `" + std::string(name) +
-             "`: a store file is a plain file name in the data folder";
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> save_store_if_changed(SettingsStore& store) {
-  if (store.changes == store.saved_changes) return std::nullopt;
-  const std::uint64_t changes = store.changes;
-  auto error = write_atomically(
-      store.file, store.values.dump(2, ' ', false, StoreJson::error_handler_t::replace) + "\n");
-  if (!error) store.saved_changes = changes;
-  return error;
-}
-
-bool save_changed_stores(SettingsStores& stores) {
-  bool all = true;
-  for (auto& [id, store] : stores.open) {
-    if (save_store_if_changed(store)) all = false;
-  }
-  return all;
-}
-
-StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {
+StoreAnswer run_command(SettingsStores& stores, std::string_view command, const Json& args) {
   if (command == "load") return load(stores, args);
   if (command != "get" && command != "set" && command != "has" && command != "delete" &&
       command != "keys" && command != "save") {
@@ -190,11 +211,18 @@ StoreAnswer store_command(SettingsStores& stores, std::string_view command, cons
   const bool exists = found != store.values.end();
 
   if (command == "get") {
-    return success(Json{{"exists", exists}, {"value", exists ? Json::parse(found->dump()) : Json()}});
+    Json value;
+    if (exists) value = Json::parse(found->dump(-1, ' ', false, StoreJson::error_handler_t::replace));
+    return success(Json{{"exists", exists}, {"value", std::move(value)}});
   }
   if (command == "has") return success(exists);
   if (command == "set") {
     const Json* value = find_arg(args, "value");
+    // The file holds the value one level down, and must stay readable at the next start.
+    if (value != nullptr && value_nests_deeper_than(*value, MAX_JSON_DEPTH - 1)) {
+      return failure("the value of `" + name + "` nests deeper than " +
+                     std::to_string(MAX_JSON_DEPTH - 1) + " levels");
+    }
     StoreJson stored = value == nullptr ? StoreJson() : StoreJson::parse(json_text(*value));
     store.values[name] = std::move(stored);
     ++store.changes;
@@ -210,6 +238,52 @@ StoreAnswer store_command(SettingsStores& stores, std::string_view command, cons
     answer.changed = id;
   }
   return answer;
+}
+
+}  // namespace
+
+std::optional<std::string> store_file_name_error(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > 255) {
+    return "invalid store file name `" + std::string(name) + "`";
+  }
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') {
+      return "invalid store file name `" + std::string(name) +
+             "`: a store file is a plain file name in the data folder";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> save_store_if_changed(SettingsStore& store) {
+  if (store.changes == store.saved_changes) return std::nullopt;
+  const std::uint64_t changes = store.changes;
+  try {
+    auto error = write_atomically(
+        store.file, store.values.dump(2, ' ', false, StoreJson::error_handler_t::replace) + "\n");
+    if (!error) store.saved_changes = changes;
+    return error;
+  } catch (const std::exception& e) {  // runs from the loop's timer and at exit
+    return std::string(e.what());
+  }
+}
+
+bool save_changed_stores(SettingsStores& stores) {
+  bool all = true;
+  for (auto& [id, store] : stores.open) {
+    if (save_store_if_changed(store)) all = false;
+  }
+  return all;
+}
+
+StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {
+  // Called from the page's channel: whatever goes wrong is the page's rejected reply, never the
+  // end of the process.
+  try {
+    return run_command(stores, command, args);
+  } catch (const std::exception& e) {
+    return failure(std::string("plugin:store|") + std::string(command) + ": " + e.what());
+  }
 }
 
 }  // namespace tovri

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -39,8 +40,10 @@ struct StoreAnswer {
 };
 
 // Runs one store command ("load", "get", "set", "has", "delete", "keys", "save") with its page
-// arguments. `load` takes a file name in the data folder and gives the store's id; loading a
-// file that is open already gives its id again.
+// arguments; it never throws. `load` takes a file name in the data folder and gives the store's
+// id; loading a file that is open already gives its id again. A file that cannot be read is
+// refused and left alone; a damaged one (not UTF-8, not a JSON object, nested deeper than
+// MAX_JSON_DEPTH) is kept as "<name>.damaged-<time>" and the store starts empty.
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args);
 
 // Writes the store's file when it changed since it was last written; the error text on failure.

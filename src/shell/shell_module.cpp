@@ -28,6 +28,7 @@ ShellRun run_shell(AppSetup) {
 
 #include "lib/hook_port_file.hpp"
 #include "platform/folders.hpp"
+#include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
@@ -485,6 +486,12 @@ ShellRun failed(std::string error) { return ShellRun{101, std::move(error)}; }
 
 ShellRun run_shell(AppSetup setup) {
   const auto data_dir = app_data_dir();
+  // Owner-only before anything goes in it: the hook token, the stores, the web views' data and
+  // perhaps the instance socket. Another user's folder would hand them all over, so the pet
+  // does not start; a folder that cannot be made only costs what would have been kept in it.
+  if (make_private_dir(data_dir) == PrivateDir::other_owner) {
+    return failed("데이터 폴더(" + path_to_utf8(data_dir) + ")의 주인이 다른 사용자다");
+  }
 
   std::shared_ptr<SingleInstance> instance;
   const bool guarded =
@@ -527,8 +534,6 @@ ShellRun run_shell(AppSetup setup) {
   shell->token = random_token();
   shell->stores.folder = data_dir;
   shell->instance = instance;
-  // Owner-only before the web views put their data in it: it also holds the hook token.
-  create_private_dir(data_dir);
 
   // GLib comes with the module; the executable links none of it.
   std::vector<std::string> locales;

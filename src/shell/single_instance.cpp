@@ -76,6 +76,21 @@ std::optional<std::string> read_line(int fd, int timeout_ms, std::size_t limit) 
   return line;
 }
 
+// The peer runs as our own user: another one must neither take our starts nor hand us its own.
+bool peer_is_us(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::getuid();
+}
+
+// A folder only we can reach: ours, and 0700.
+bool folder_is_ours_alone(const std::string& dir) {
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
 // Connects to a running instance; -1 when none listens.
 int connect_running(const sockaddr_un& address) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -88,12 +103,7 @@ int connect_running(const sockaddr_un& address) {
 }
 
 void answer_start(int client, const std::function<void(SecondStart)>& on_start) {
-  // Only the same user may hand over a start.
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
-    return;
-  }
+  if (!peer_is_us(client)) return;
   auto line = read_line(client, HAND_OVER_TIMEOUT_MS, SECOND_START_MESSAGE_MAX);
   if (!line) return;
   auto start = parse_second_start_message(*line);
@@ -106,11 +116,9 @@ void answer_start(int client, const std::function<void(SecondStart)>& on_start) 
 
 std::filesystem::path single_instance_socket_path(const std::string& identifier,
                                                   const std::filesystem::path& data_dir) {
+  // A shared runtime folder (1777, say) would let another user answer at our socket's name.
   if (auto runtime = env_var("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(*runtime, ec)) {
-      return std::filesystem::path(*runtime) / (identifier + ".sock");
-    }
+    if (folder_is_ours_alone(*runtime)) return std::filesystem::path(*runtime) / (identifier + ".sock");
   }
   return data_dir / "instance.sock";
 }
@@ -125,10 +133,16 @@ SingleInstanceClaim claim_single_instance(const std::filesystem::path& socket,
   // Two starts at once: the lock lets one of them decide at a time.
   std::filesystem::path lock_path = socket;
   lock_path += ".lock";
-  int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lock >= 0) ::flock(lock, LOCK_EX);
 
   int running = connect_running(address);
+  if (running >= 0 && !peer_is_us(running)) {
+    // Someone else holds the name: tell it nothing, leave its socket, run unguarded.
+    ::close(running);
+    if (lock >= 0) ::close(lock);
+    return claim;
+  }
   if (running >= 0) {
     if (lock >= 0) ::close(lock);
     if (send_all(running, second_start_message(start))) {

@@ -18,12 +18,14 @@ struct SingleInstanceClaim {
   std::shared_ptr<SingleInstance> listener;  // set when this is the first instance
 };
 
-// The socket's place: $XDG_RUNTIME_DIR/<identifier>.sock, else instance.sock in `data_dir`.
+// The socket's place: $XDG_RUNTIME_DIR/<identifier>.sock when that folder is ours and 0700, else
+// instance.sock in `data_dir`.
 std::filesystem::path single_instance_socket_path(const std::string& identifier,
                                                   const std::filesystem::path& data_dir);
 
-// Hands `start` to a running instance, or becomes the running instance. With neither (the socket
-// cannot be made) the program runs unguarded.
+// Hands `start` to a running instance, or becomes the running instance. Only a peer of our own
+// user gets the start. With neither (the socket cannot be made, or another user answers at its
+// name) the program runs unguarded.
 SingleInstanceClaim claim_single_instance(const std::filesystem::path& socket,
                                           const SecondStart& start);
 

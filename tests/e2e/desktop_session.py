@@ -48,6 +48,7 @@ class Desktop:
         if self.window_manager:
             self.procs.append(_start(["openbox", "--sm-disable"]))
             wait_until(lambda: "window id" in _xprop_root("_NET_SUPPORTING_WM_CHECK"), "openbox")
+            _wait_managing()
         if self.compositor:
             self.procs.append(_start(["xcompmgr"]))
             # A compositing manager owns the selection _NET_WM_CM_S<screen>.
@@ -61,6 +62,20 @@ class Desktop:
         if self.compositor:
             wait_until(lambda: not composited(), "the compositor gone", timeout=10)
         return False
+
+
+def _wait_managing():
+    """openbox names itself before it manages windows: a window mapped in between may never be
+    managed. Ready once a probe window gets its frame."""
+    probe = _start(["xmessage", "-name", "tovri-wm-probe", "probe"])
+    try:
+        def framed():
+            done = subprocess.run(["xprop", "-name", "tovri-wm-probe", "_NET_FRAME_EXTENTS"],
+                                  capture_output=True, text=True, timeout=10)
+            return done.returncode == 0 and "=" in done.stdout
+        wait_until(framed, "openbox managing windows")
+    finally:
+        _end(probe)
 
 
 def composited():

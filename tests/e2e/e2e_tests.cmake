@@ -26,6 +26,9 @@ add_test(NAME tovri_links_no_gui_library
   COMMAND sh -c "! ldd \"$1\" | grep -E 'gtk|gdk|webkit|soup|glib|gobject|X11|xcb|cairo|pango'" sh
     $<TARGET_FILE:tovri>)
 
-# The pet window through the real executable.
-include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_e2e.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/pet_sound_e2e.cmake)
+# The pet through the real executable: one cmake file beside each case script (pet window,
+# sound, store, bubble, listener, ...).
+file(GLOB TOVRI_E2E_CASE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_e2e.cmake)
+foreach(case_file ${TOVRI_E2E_CASE_FILES})
+  include(${case_file})
+endforeach()

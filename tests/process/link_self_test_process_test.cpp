@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "agents/link_self_test.hpp"
 #include "child_process.hpp"
@@ -81,6 +82,30 @@ TEST(LinkSelfTestProcess, FoldersOutsideTheTemporaryFolderAreRefused) {
     EXPECT_FALSE(fs::exists(outside / ".claude"));
     fs::remove_all(outside);
   }
+}
+
+TEST(LinkSelfTestProcess, LinksOnTheWayAreRefusedAndTheirTargetsSurvive) {
+  // The sacrificial folder lies outside the temporary folder where the build tree does.
+  tovri::test::TempDir dir;
+  std::optional<tovri::test::TempDir> fallback;
+  fs::path victim = fs::current_path() / "link-self-test-victim";
+  if (victim.string().starts_with("/tmp/")) victim = fallback.emplace().path / "victim";
+  tovri::test::write_file(victim / "Documents" / "thesis.txt", "chapter one");
+  tovri::test::write_file(dir.path / "real" / "keep.txt", "keep");
+  fs::create_directory_symlink(victim, dir.path / "lnk");
+  fs::create_directory_symlink(dir.path / "real", dir.path / "inner");
+  for (const fs::path& folder : {dir.path / "lnk" / "Documents", dir.path / "lnk",
+                                 dir.path / "lnk" / "Documents" / "new", dir.path / "inner"}) {
+    auto r = run_child(EXE, link_test({folder.string()}));
+    EXPECT_EQ(r.exit_code, 1) << folder;
+    EXPECT_EQ(r.out, "") << folder;
+    EXPECT_EQ(r.err, "임시 폴더만 쓴다: " + folder.string() + "\n");
+  }
+  EXPECT_EQ(tovri::test::read_file(victim / "Documents" / "thesis.txt"), "chapter one");
+  EXPECT_FALSE(fs::exists(victim / "Documents" / ".claude"));
+  EXPECT_EQ(tovri::test::read_file(dir.path / "real" / "keep.txt"), "keep");
+  EXPECT_FALSE(fs::exists(dir.path / "real" / ".claude"));
+  if (!fallback) fs::remove_all(victim);
 }
 
 TEST(LinkSelfTestProcess, AFailureIsReportedWithExitCodeOne) {

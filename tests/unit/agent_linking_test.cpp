@@ -284,6 +284,38 @@ TEST(AgentFiles, ErrorTexts) {
   EXPECT_GT(text.size(), std::string(" (os error 2)").size());
 }
 
+// The backup goes through its own temporary file like every other write: a leftover torn copy
+// is never taken for the backup, and a copy that cannot be made leaves the earlier backup whole.
+TEST(Linking, TheBackupIsWrittenThroughItsTemporaryFile) {
+  const std::string original = "{\"model\": \"opus\"}\n";
+  auto temp_of = [](const AgentHome& home) {
+    auto p = home.config(CLAUDE);
+    p.replace_filename("settings.json.tovri-tmp");
+    return p;
+  };
+  {
+    AgentHome home;
+    write_file(home.config(CLAUDE), original);
+    write_file(home.backup(CLAUDE), "an earlier backup");
+    write_file(temp_of(home), "{\"model\": \"op");  // a copy cut off by a crash
+    ASSERT_EQ(ok(tovri::link_agent_hooks(CLAUDE, EXE)), "ok");
+    EXPECT_EQ(read_file(home.backup(CLAUDE)), original);
+    EXPECT_EQ(home.files(), (std::vector<std::string>{".claude/settings.json",
+                                                      ".claude/settings.json.tovri-backup"}));
+  }
+  {
+    AgentHome home;
+    write_file(home.config(CLAUDE), original);
+    write_file(home.backup(CLAUDE), "an earlier backup");
+    write_file(temp_of(home) / "in the way", "");  // the temporary name cannot be written
+    auto r = tovri::link_agent_hooks(CLAUDE, EXE);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_NE(r->find(" (os error "), std::string::npos) << *r;
+    EXPECT_EQ(read_file(home.backup(CLAUDE)), "an earlier backup");
+    EXPECT_EQ(read_file(home.config(CLAUDE)), original);
+  }
+}
+
 TEST(Linking, AFolderInPlaceOfTheFileIsAReadError) {
   AgentHome home;
   fs::create_directories(home.config(CODEX));

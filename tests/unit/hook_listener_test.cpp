@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "hook/hook_relay.hpp"
@@ -198,16 +200,55 @@ TEST(HookListener, DebugMessagesOnlyWithDebugFolder) {
   }
 }
 
-TEST(HookListener, SilentPeerIsDroppedAfterOneSecond) {
+// How long until the server closes the connection (the peer reads its end), measured from `since`.
+std::chrono::milliseconds closed_after(tovri::Socket& s, std::chrono::steady_clock::time_point since) {
+  tovri::set_receive_timeout(s, 5000ms);
+  char buf[64];
+  while (tovri::receive_some(s, buf, sizeof buf) > 0) {
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+}
+
+TEST(HookListener, IdleAndSlowPeersNeitherHoldUpOthersNorStay) {
   Listener l;
-  auto silent = tovri::connect_loopback(l.port.port, 2000ms);
-  ASSERT_TRUE(silent);
+  // More idle peers than the server keeps open, and one that drips a byte now and then.
+  std::vector<tovri::Socket> idle;
+  for (std::size_t i = 0; i < tovri::MAX_OPEN_HOOK_CONNECTIONS + 36; ++i) {
+    auto s = tovri::connect_loopback(l.port.port, 2000ms);
+    ASSERT_TRUE(s);
+    idle.push_back(std::move(*s));
+  }
+  const auto last_idle = std::chrono::steady_clock::now();
+  auto dripper = tovri::connect_loopback(l.port.port, 2000ms);
+  ASSERT_TRUE(dripper);
+  const auto drip_start = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    const std::string message = l.line_with({{"signal", "slow"}});
+    for (char c : message) {
+      if (stop.load() || !tovri::send_all(*dripper, std::string_view(&c, 1))) return;
+      std::this_thread::sleep_for(200ms);
+    }
+  });
+
   const auto start = std::chrono::steady_clock::now();
-  auto ev = l.events_after_marker();  // waits in the backlog behind the silent peer
-  const auto waited = std::chrono::steady_clock::now() - start;
+  auto ev = l.events_after_marker();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
   EXPECT_TRUE(ev.empty());
-  EXPECT_GE(waited, 900ms);
-  EXPECT_LT(waited, 4000ms);
+  // The oldest idle peers made room for newer ones at once.
+  EXPECT_LT(closed_after(idle.front(), last_idle), 1000ms);
+
+  // One deadline for the whole message: the dripper is closed at a second, however it keeps
+  // sending; so is the newest idle peer.
+  const auto dripper_closed = closed_after(*dripper, drip_start);
+  stop.store(true);
+  drip.join();
+  EXPECT_GE(dripper_closed, 900ms);
+  EXPECT_LT(dripper_closed, 3000ms);
+  const auto idle_closed = closed_after(idle.back(), last_idle);
+  EXPECT_GE(idle_closed, 800ms);
+  EXPECT_LT(idle_closed, 3000ms);
+  EXPECT_TRUE(l.events_after_marker().empty());
 }
 
 }  // namespace

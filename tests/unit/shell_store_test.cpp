@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "json/json_value.hpp"
 #include "shell/settings_store.hpp"
 #include "test_support.hpp"
 
@@ -20,7 +23,20 @@ struct StoreFixture : ::testing::Test {
     return answer.value;
   }
   std::uint64_t load(const char* name) { return ok("load", {{"path", name}}).get<std::uint64_t>(); }
+
+  // The files of the data folder whose names begin with `prefix`, sorted.
+  std::vector<std::string> files_named(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(stores.folder)) {
+      const auto name = entry.path().filename().string();
+      if (name.starts_with(prefix)) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 };
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST_F(StoreFixture, KeepsValuesInOrderAndWritesThemOnlyWhenChanged) {
   const auto rid = load("prefs.json");
@@ -82,7 +98,7 @@ TEST_F(StoreFixture, ChangesAreCountedForTheQuietTime) {
   EXPECT_EQ(store_command(stores, "delete", {{"rid", rid}, {"key", "k"}}).changed, rid);
 }
 
-TEST_F(StoreFixture, RefusesBadCallsAndLeavesABadFileAlone) {
+TEST_F(StoreFixture, RefusesBadCalls) {
   for (const char* name : {"", ".", "..", "../prefs.json", "a/b.json", "a\\b.json", "C:prefs.json"}) {
     auto answer = store_command(stores, "load", {{"path", name}});
     EXPECT_FALSE(answer.ok) << name;
@@ -90,20 +106,89 @@ TEST_F(StoreFixture, RefusesBadCallsAndLeavesABadFileAlone) {
   EXPECT_FALSE(store_command(stores, "load", Json::object()).ok);
   EXPECT_FALSE(store_command(stores, "load", {{"path", 5}}).ok);
 
-  tovri::test::write_file(stores.folder / "broken.json", "{not json");
-  auto broken = store_command(stores, "load", {{"path", "broken.json"}});
-  EXPECT_FALSE(broken.ok);
-  EXPECT_NE(broken.error.find("broken.json"), std::string::npos);
-  EXPECT_EQ(tovri::test::read_file(stores.folder / "broken.json"), "{not json");
-  tovri::test::write_file(stores.folder / "list.json", "[1]");
-  EXPECT_FALSE(store_command(stores, "load", {{"path", "list.json"}}).ok);
-
   const auto rid = load("prefs.json");
   EXPECT_EQ(store_command(stores, "get", {{"rid", 999}, {"key", "k"}}).error, "store 999 is not loaded");
   EXPECT_FALSE(store_command(stores, "get", {{"rid", "1"}, {"key", "k"}}).ok);
   EXPECT_FALSE(store_command(stores, "get", {{"rid", rid}}).ok);
   EXPECT_FALSE(store_command(stores, "set", {{"rid", rid}, {"key", 1}, {"value", 1}}).ok);
   EXPECT_EQ(store_command(stores, "clear", {{"rid", rid}}).error, "command plugin:store|clear not found");
+}
+
+// A file that cannot be read is a rejected load that leaves it alone, never an exception.
+TEST_F(StoreFixture, AFileThatCannotBeReadIsRefusedAndLeftAlone) {
+  std::filesystem::create_directories(stores.folder / "prefs.json" / "inside");
+  auto answer = store_command(stores, "load", {{"path", "prefs.json"}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_NE(answer.error.find("prefs.json"), std::string::npos) << answer.error;
+  EXPECT_NE(answer.error.find(" (os error "), std::string::npos) << answer.error;
+  EXPECT_TRUE(std::filesystem::is_directory(stores.folder / "prefs.json" / "inside"));
+  EXPECT_TRUE(stores.open.empty());
+  EXPECT_EQ(files_named("prefs.json"), (std::vector<std::string>{"prefs.json"}));
+}
+
+// Nesting is limited as in the document model, so nothing the store holds is too deep for the
+// recursive writer: a deeper file is damaged, a deeper value is refused.
+TEST_F(StoreFixture, NestingIsLimitedInTheFileAndInValues) {
+  const std::size_t limit = tovri::MAX_JSON_DEPTH;
+  const std::string deepest = R"({"k": )" + nested(limit - 1) + "}";
+  tovri::test::write_file(stores.folder / "fine.json", deepest);
+  const auto fine = load("fine.json");
+  EXPECT_EQ(ok("keys", {{"rid", fine}}), (Json{"k"}));
+
+  // Deep files, with a bracket in a string that must not count, and a far deeper one under a
+  // key the pages never read: kept aside like any damaged file.
+  for (const std::string& text : {R"({"a": "]]]", "k": )" + nested(limit) + "}",
+                                  R"({"size": 3, "unknown": )" + nested(100000) + "}"}) {
+    SettingsStores fresh;
+    fresh.folder = stores.folder / "deep";
+    tovri::test::write_file(fresh.folder / "prefs.json", text);
+    auto answer = store_command(fresh, "load", {{"path", "prefs.json"}});
+    ASSERT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(store_command(fresh, "keys", {{"rid", answer.value}}).value, Json::array());
+    EXPECT_FALSE(std::filesystem::exists(fresh.folder / "prefs.json"));
+    std::filesystem::remove_all(fresh.folder);
+  }
+
+  // A value one level less deep than the file may be is stored, written and read back.
+  const auto rid = load("prefs.json");
+  ok("set", {{"rid", rid}, {"key", "k"}, {"value", Json::parse(nested(limit - 1))}});
+  for (std::size_t depth : {limit, std::size_t{100000}}) {
+    Json args = {{"rid", rid}, {"key", "deep"}};
+    args["value"] = Json::parse(nested(depth));  // moved in: a copy would recurse
+    auto answer = store_command(stores, "set", args);
+    EXPECT_FALSE(answer.ok) << depth;
+    EXPECT_NE(answer.error.find("`deep`"), std::string::npos) << answer.error;
+  }
+  ok("save", {{"rid", rid}});
+  SettingsStores again;
+  again.folder = stores.folder;
+  auto reread = store_command(again, "load", {{"path", "prefs.json"}});
+  ASSERT_TRUE(reread.ok) << reread.error;
+  EXPECT_EQ(store_command(again, "keys", {{"rid", reread.value}}).value, (Json{"k"}));
+}
+
+// A damaged file is kept under a name of its own, never over another kept file.
+TEST_F(StoreFixture, DamagedFilesAreKeptUnderNamesOfTheirOwn) {
+  tovri::test::write_file(stores.folder / "prefs.json", "first");
+  load("prefs.json");
+  const auto kept = files_named("prefs.json.damaged-");
+  ASSERT_EQ(kept.size(), 1u);
+  // Names a second damaged file of the same second would take next.
+  for (int n = 2; n <= 4; ++n) {
+    tovri::test::write_file(stores.folder / (kept[0] + "-" + std::to_string(n)), "taken");
+  }
+  SettingsStores later;
+  later.folder = stores.folder;
+  tovri::test::write_file(stores.folder / "prefs.json", "second");
+  ASSERT_TRUE(store_command(later, "load", {{"path", "prefs.json"}}).ok);
+
+  std::vector<std::string> contents;
+  for (const auto& name : files_named("prefs.json.damaged-")) {
+    contents.push_back(tovri::test::read_file(stores.folder / name));
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first", "second", "taken", "taken", "taken"}));
+  EXPECT_FALSE(std::filesystem::exists(stores.folder / "prefs.json"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -109,7 +110,7 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return last_error();
   // Owner-only until the source's bits are put on it: the copy may hold the user's secrets.
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) return last_error();
   if (::fchmod(out.fd, st.st_mode & 07777) != 0) return last_error();
   char buf[65536];
@@ -129,7 +130,8 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
 FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
                               bool private_until_attributes) {
   ::unlink(path.c_str());  // a stale temporary file may be read-only or a link
-  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+  // Created fresh: a link or file planted after the unlink makes the write fail, never followed.
+  Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
               private_until_attributes ? 0600 : 0666));
   if (f.fd < 0) return last_error();
   if (auto e = write_all(f.fd, bytes)) return e;
@@ -139,6 +141,25 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
 
 FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  sync_parent_folder(to);
+  return std::nullopt;
+}
+
+FileResult rename_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, bool& taken) {
+  taken = false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      taken = errno == EEXIST;
+      return last_error();
+    }
+    // A file system without the flag: a hard link also refuses an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      taken = errno == EEXIST;
+      return last_error();
+    }
+    ::unlink(from.c_str());
+  }
   sync_parent_folder(to);
   return std::nullopt;
 }

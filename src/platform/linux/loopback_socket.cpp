@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace tovri {
 
@@ -64,6 +66,8 @@ std::optional<Socket> connect_loopback(std::uint16_t port, std::chrono::millisec
   return s;
 }
 
+int max_listen_backlog() { return SOMAXCONN; }
+
 std::optional<Socket> listen_loopback(int backlog) {
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!s.valid()) return std::nullopt;
@@ -91,6 +95,12 @@ std::optional<Socket> accept_connection(const Socket& listener) {
   return Socket(fd);
 }
 
+bool set_nonblocking(Socket& s) {
+  const int fd = static_cast<int>(s.handle());
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 bool set_send_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_SNDTIMEO, t); }
 bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_RCVTIMEO, t); }
 
@@ -111,7 +121,22 @@ long receive_some(Socket& s, char* buffer, std::size_t size) {
   do {
     n = ::recv(static_cast<int>(s.handle()), buffer, size, 0);
   } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return RECEIVE_NOTHING_YET;
   return static_cast<long>(n);
+}
+
+bool wait_readable(std::vector<SocketWait>& sockets, std::optional<std::chrono::milliseconds> timeout) {
+  std::vector<pollfd> polls;
+  polls.reserve(sockets.size());
+  for (auto& s : sockets) {
+    s.ready = false;
+    polls.push_back(pollfd{static_cast<int>(s.socket->handle()), POLLIN, 0});
+  }
+  const int ms = !timeout ? -1 : static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
+  const int r = ::poll(polls.data(), polls.size(), ms);
+  if (r < 0) return errno == EINTR;
+  for (std::size_t i = 0; i < polls.size(); ++i) sockets[i].ready = polls[i].revents != 0;
+  return true;
 }
 
 }  // namespace tovri

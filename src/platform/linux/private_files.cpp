@@ -9,23 +9,30 @@
 
 namespace tovri {
 
-bool create_private_dir(const std::filesystem::path& dir) {
+PrivateDir make_private_dir(const std::filesystem::path& dir) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir, ec)) return true;
   if (dir.has_parent_path() && dir.parent_path() != dir) {
     std::filesystem::create_directories(dir.parent_path(), ec);
   }
-  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return PrivateDir::failed;
+  // Checked and changed through one descriptor, so both apply to the same folder.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PrivateDir::failed;
+  struct stat st;
+  PrivateDir result = PrivateDir::failed;
+  if (::fstat(fd, &st) == 0) {
+    if (st.st_uid != ::geteuid()) {
+      result = PrivateDir::other_owner;
+    } else if ((st.st_mode & 07777) == 0700 || ::fchmod(fd, 0700) == 0) {
+      result = PrivateDir::ready;
+    }
+  }
+  ::close(fd);
+  return result;
 }
 
-bool write_private_file(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // A file left by an older version may have wider rights; the token is a secret.
-  ::fchmod(fd, 0600);
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = (::close(fd) == 0) && ok;
-  return ok;
+bool create_private_dir(const std::filesystem::path& dir) {
+  return make_private_dir(dir) == PrivateDir::ready;
 }
 
 }  // namespace tovri

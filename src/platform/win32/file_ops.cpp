@@ -144,7 +144,7 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
   // A stale temporary file may carry the read-only or hidden attribute.
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
-  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   if (auto e = write_all(h.h, bytes)) return e;
@@ -155,6 +155,17 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
 FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return last_error();
+  }
+  return std::nullopt;
+}
+
+FileResult rename_without_replacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, bool& taken) {
+  taken = false;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return os_error(code);
   }
   return std::nullopt;
 }

@@ -3,6 +3,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace tovri {
 
 namespace {
@@ -79,6 +82,8 @@ std::optional<Socket> connect_loopback(std::uint16_t port, std::chrono::millisec
   return s;
 }
 
+int max_listen_backlog() { return SOMAXCONN; }
+
 std::optional<Socket> listen_loopback(int backlog) {
   Socket s = new_socket();
   if (!s.valid()) return std::nullopt;
@@ -105,6 +110,11 @@ std::optional<Socket> accept_connection(const Socket& listener) {
   return Socket(static_cast<std::intptr_t>(h));
 }
 
+bool set_nonblocking(Socket& s) {
+  u_long nonblocking = 1;
+  return ioctlsocket(raw(s), FIONBIO, &nonblocking) == 0;
+}
+
 bool set_send_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_SNDTIMEO, t); }
 bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_RCVTIMEO, t); }
 
@@ -120,7 +130,26 @@ bool send_all(Socket& s, std::string_view bytes) {
 
 long receive_some(Socket& s, char* buffer, std::size_t size) {
   int n = recv(raw(s), buffer, static_cast<int>(size), 0);
-  return n == SOCKET_ERROR ? -1 : n;
+  if (n != SOCKET_ERROR) return n;
+  const int error = WSAGetLastError();
+  return error == WSAEWOULDBLOCK || error == WSAETIMEDOUT ? RECEIVE_NOTHING_YET : -1;
+}
+
+bool wait_readable(std::vector<SocketWait>& sockets, std::optional<std::chrono::milliseconds> timeout) {
+  std::vector<WSAPOLLFD> polls;
+  polls.reserve(sockets.size());
+  for (auto& s : sockets) {
+    s.ready = false;
+    polls.push_back(WSAPOLLFD{raw(*s.socket), POLLRDNORM, 0});
+  }
+  const INT ms = !timeout ? -1 : static_cast<INT>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
+  if (polls.empty()) {
+    Sleep(ms < 0 ? INFINITE : static_cast<DWORD>(ms));
+    return true;
+  }
+  if (WSAPoll(polls.data(), static_cast<ULONG>(polls.size()), ms) == SOCKET_ERROR) return false;
+  for (std::size_t i = 0; i < polls.size(); ++i) sockets[i].ready = polls[i].revents != 0;
+  return true;
 }
 
 }  // namespace tovri

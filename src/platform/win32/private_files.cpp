@@ -7,21 +7,14 @@
 namespace tovri {
 
 // The roaming application-data folder is the user's own; its rights are inherited.
-bool create_private_dir(const std::filesystem::path& dir) {
+PrivateDir make_private_dir(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return std::filesystem::is_directory(dir, ec);
+  return std::filesystem::is_directory(dir, ec) ? PrivateDir::ready : PrivateDir::failed;
 }
 
-bool write_private_file(const std::filesystem::path& file, std::string_view bytes) {
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
-  ok = CloseHandle(h) && ok;
-  return ok;
+bool create_private_dir(const std::filesystem::path& dir) {
+  return make_private_dir(dir) == PrivateDir::ready;
 }
 
 }  // namespace tovri

@@ -25,6 +25,7 @@ struct WebWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   bool resizable = true;
+  unsigned functions = 0;  // GdkWMFunction the window manager may offer; 0: all
   bool ignore_cursor = false;
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
@@ -49,6 +50,13 @@ char* copy_text(const std::string& text);
 void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
+
+// Raises an always-on-top window over every window mapped after it while no window manager keeps
+// it above (keep_above.cpp).
+void keep_above_without_manager(GtkWidget* widget);
+
+// Keeps a window the user may not resize at exactly this size, logical pixels (window_calls.cpp).
+void set_fixed_size(GtkWindow* window, int width, int height);
 
 // Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
 bool call_window(GtkShell& shell, const std::string& label, const std::string& op,

@@ -1,7 +1,9 @@
 // Web-view windows: the app's own URI scheme, the page bridge's channel, navigation kept on the
 // app origin, and the window settings of a window spec.
+#include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,10 +93,11 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   g_free(text);
 }
 
-gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
+// Tells the host where the window stands whenever that changed: after the program's own moves
+// and after every move the window manager makes, placing the window at map time included.
+void report_position(GtkWidget* widget, WebWindow* window) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (gdk_window == nullptr) return FALSE;
+  if (gdk_window == nullptr) return;
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
   const int scale = gtk_widget_get_scale_factor(widget);
@@ -106,6 +109,15 @@ gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
     window->shell->host.moved(window->shell->host.context, window->view_id,
                               window->label.c_str(), x, y);
   }
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  report_position(widget, static_cast<WebWindow*>(data));
+  return FALSE;
+}
+
+gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
+  report_position(widget, static_cast<WebWindow*>(data));
   return FALSE;
 }
 
@@ -120,11 +132,27 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 void on_realize(GtkWidget* widget, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (window->ignore_cursor) {
     cairo_region_t* empty = cairo_region_create();
-    gdk_window_input_shape_combine_region(gtk_widget_get_window(widget), empty, 0, 0);
+    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
     cairo_region_destroy(empty);
   }
+  if (window->functions != 0) {
+    gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(window->functions));
+  }
+}
+
+// What the window manager may offer for a window that leaves out minimising or maximising; 0
+// when it may offer everything.
+unsigned window_functions(bool resizable, bool minimizable, bool maximizable, bool closable) {
+  if (minimizable && maximizable) return 0;
+  unsigned functions = GDK_FUNC_MOVE;
+  if (resizable) functions |= GDK_FUNC_RESIZE;
+  if (minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (closable) functions |= GDK_FUNC_CLOSE;
+  return functions;
 }
 
 double number_or(const Json& spec, const char* key, double fallback) {
@@ -150,6 +178,17 @@ GdkPixbuf* icon_from_rgba(const std::string& rgba) {
       gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, SIDE, SIDE, SIDE * 4);
   g_bytes_unref(bytes);
   return pixbuf;
+}
+
+// The type of a window that may be neither minimised nor maximised. Most window managers honour
+// the functions set at realize (window_functions); openbox ignores those and drops both buttons
+// only from tool windows, which it otherwise treats as ordinary decorated, resizable windows.
+GdkWindowTypeHint fixed_window_type(GdkScreen* screen) {
+  if (GDK_IS_X11_SCREEN(screen) &&
+      std::strcmp(gdk_x11_screen_get_window_manager_name(screen), "Openbox") == 0) {
+    return GDK_WINDOW_TYPE_HINT_TOOLBAR;
+  }
+  return GDK_WINDOW_TYPE_HINT_DIALOG;
 }
 
 }  // namespace
@@ -229,6 +268,9 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   record->label = label;
   record->view_id = shell.next_view++;
   record->resizable = flag_or(spec, "resizable", true);
+  record->functions =
+      window_functions(record->resizable, flag_or(spec, "minimizable", true),
+                       flag_or(spec, "maximizable", true), flag_or(spec, "closable", true));
 
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   auto* window = GTK_WINDOW(widget);
@@ -242,16 +284,20 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     gtk_widget_set_app_paintable(widget, TRUE);
   }
   gtk_window_set_decorated(window, flag_or(spec, "decorations", true));
-  gtk_window_set_keep_above(window, flag_or(spec, "always_on_top", false));
+  if (flag_or(spec, "always_on_top", false)) {
+    gtk_window_set_keep_above(window, TRUE);
+    keep_above_without_manager(widget);
+  }
   const bool skip = flag_or(spec, "skip_taskbar", false);
   gtk_window_set_skip_taskbar_hint(window, skip);
   gtk_window_set_skip_pager_hint(window, skip);
   gtk_window_set_accept_focus(window, flag_or(spec, "focusable", true));
   gtk_window_set_focus_on_map(window, flag_or(spec, "focus", true));
-  gtk_window_set_resizable(window, record->resizable);
+  // GTK's resizable flag stays on: a window the user may not resize gets fixed size hints
+  // instead (set_fixed_size), so the program can still grow and shrink it.
   gtk_window_set_deletable(window, flag_or(spec, "closable", true));
   if (!flag_or(spec, "minimizable", true) && !flag_or(spec, "maximizable", true)) {
-    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_type_hint(window, fixed_window_type(gtk_widget_get_screen(widget)));
   }
   if (flag_or(spec, "visible_on_all_workspaces", false)) gtk_window_stick(window);
 
@@ -271,7 +317,9 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     hints.max_height = static_cast<int>(number_or(spec, "max_height", G_MAXSHORT));
     hint_mask |= GDK_HINT_MAX_SIZE;
   }
-  if (hint_mask != 0) {
+  if (!record->resizable) {
+    set_fixed_size(window, std::max(1, width), std::max(1, height));
+  } else if (hint_mask != 0) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
   }
   if (flag_or(spec, "center", false)) {
@@ -300,7 +348,6 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);
   record->view = view;
-  if (!record->resizable) gtk_widget_set_size_request(GTK_WIDGET(view), width, height);
   if (transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
@@ -310,6 +357,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   gtk_widget_show(GTK_WIDGET(view));
 
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), record);
+  g_signal_connect(widget, "map-event", G_CALLBACK(on_map_event), record);
   g_signal_connect(widget, "realize", G_CALLBACK(on_realize), record);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), record);
   shell.windows[label] = record;

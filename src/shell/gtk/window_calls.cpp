@@ -102,6 +102,19 @@ void apply_input_shape(WebWindow& w) {
 
 }  // namespace
 
+void set_fixed_size(GtkWindow* window, int width, int height) {
+  // A GtkWindow made non-resizable never goes below its default size and pins its hints to its
+  // content's natural size, so a fixed size is kept here instead: GTK's own sizing stays free,
+  // and hints of exactly this size keep the window manager (and the user) from changing it.
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_set_default_size(window, width, height);
+  gtk_window_resize(window, width, height);
+}
+
 bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
                  const Json& args, std::string& result) {
   GdkDisplay* display = gdk_display_get_default();
@@ -190,10 +203,11 @@ bool call_window(GtkShell& shell, const std::string& label, const std::string& o
     }
     const int wi = std::max(1, static_cast<int>(std::lround(width)));
     const int he = std::max(1, static_cast<int>(std::lround(height)));
-    // A window the user may not resize still takes its size from the program: through the web
-    // view's size request, which GTK keeps it at.
-    if (!w->resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), wi, he);
-    gtk_window_resize(w->window, wi, he);
+    if (w->resizable) {
+      gtk_window_resize(w->window, wi, he);
+    } else {
+      set_fixed_size(w->window, wi, he);
+    }
     result = "null";
   } else if (op == "set_title") {
     auto it = args.find("title");

@@ -136,7 +136,7 @@ describe("startPet", () => {
     expect(world.calls[0]).toBe("platform_name");
     expect(world.calls).toContain('label "Tovri"');
     const order = world.calls.filter((c) => /^(set_size|set_position|click_through|show|on_moved|show_stage)/.test(c));
-    expect(order).toEqual(['set_size {"w":280,"h":184}', 'set_position {"x":540,"y":425}', "click_through true", "show", "on_moved", "show_stage"]);
+    expect(order).toEqual(['set_size {"w":280,"h":184}', 'set_position {"x":540,"y":425}', "click_through true", "show", "show_stage"]);
     expect(pet.prefs.values.welcomed).toBe(true);
     expect(pet.engine.action?.kind).toBe("drop");
     expect(world.timers.map((t) => t.at)).toEqual([1200, 3000, 6500]);
@@ -167,6 +167,29 @@ describe("startPet", () => {
     world.runLater(9000);
     await settle();
     expect(pet.engine.message).toBeNull();
+  });
+
+  it("a store that cannot be read: the pet starts on the defaults and shows", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    pet.prefs.load = () => Promise.reject("cannot read the store file prefs.json: Is a directory (os error 21)");
+    await startPet(pet);
+    expect(world.calls).toContain("show");
+    expect(world.calls).toContain("show_stage");
+    expect(pet.w.unit).toBe(3);
+  });
+
+  it("reads the position again once the window is shown: a window manager may have placed it elsewhere", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    const show = pet.win.show;
+    pet.win.show = async () => {
+      await show();
+      world.windowAt = { x: 500, y: 400 };
+    };
+    await startPet(pet);
+    expect(pet.w.winPos).toEqual({ x: 500, y: 400 });
+    expect(pet.engine.eyeCenter).toEqual({ x: 640, y: 400 + 52 + 27 * 3 });
   });
 
   it("files a stored day that has passed at once", async () => {

@@ -3,7 +3,7 @@
 import { fireAndForget } from "../shared/fire-and-forget";
 import { STRINGS } from "../shared/strings";
 import type { Pet } from "./pet";
-import { drawFrame, setPeeking } from "./window";
+import { drawFrame, refreshWorkArea, setPeeking } from "./window";
 
 export const TICK_MS = 1000 / 12;
 // A throttled or suspended page must not make the engine's clock jump.
@@ -44,6 +44,8 @@ export async function everySecond(pet: Pet): Promise<void> {
   }
   if (n() % 30 === 0) pet.stats.saveStats(pet.prefs);
   if (n() % 5 === 0) c.screenOff = await pet.host.screenOff();
+  // A panel that comes, goes or moves while a bubble shows.
+  if (n() % 5 === 0 && pet.bubble.shown) fireAndForget(refreshWorkArea(pet));
   if (n() % 30 === 0) pet.w.primaryScale = await pet.win.primaryScale();
   pet.timekeeping.breakReminder();
   if (n() % 2 === 0 && v.peekInFullscreen) {

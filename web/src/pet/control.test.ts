@@ -207,12 +207,34 @@ describe("debug aid", () => {
     expect(w.calls.filter((c) => c.startsWith("debug_write"))).toEqual(["debug_write pet.png dump:144x176", "debug_write state.json "]);
     const parsed = JSON.parse(state);
     expect(Object.keys(parsed)).toEqual([
-      "win", "passThrough", "cursor", "peeking", "petting", "keyPermission", "waitingForKeys", "shortcutsOk",
-      "wander", "perch", "updateError", "bubble", "shape", "stats", "prefs",
+      "win", "passThrough", "cursor", "peeking", "petting", "action", "keyPermission", "waitingForKeys", "shortcutsOk",
+      "wander", "perch", "updateError", "bubble", "bubbleBox", "workArea", "shape", "stats", "prefs",
     ]);
     expect(Object.keys(parsed.win)).toEqual(["winPos", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
     expect(parsed.bubble).toEqual({ text: "hi" });
     expect(state).toContain('\n  "win": {');
+  });
+
+  it("say shows a text of the current table by its key; the dump has its box on the screen", async () => {
+    const w = fakeWorld();
+    let state = "";
+    w.pet.host.debugWrite = async (name, data) => {
+      if (name === "state.json") state = data;
+    };
+    await moveTo(w.pet, { x: 400, y: 300 });
+    await onDebug(w.pet, { debug: "say", value: "no.such.key" });
+    await onDebug(w.pet, { debug: "say", value: "aiError" });
+    expect(w.pet.engine.bubble()).toBeNull();
+    setLanguage("en");
+    await onDebug(w.pet, { debug: "say", value: "aiError.tooLong" });
+    setLanguage("ko");
+    await settle();
+    await dump(w.pet);
+    const parsed = JSON.parse(state);
+    expect(parsed.bubble).toEqual({ text: "The answer got too long and stopped" });
+    // The fake's 100 × 30 bubble, centred in the 300 px window, ends above the head.
+    expect(parsed.bubbleBox).toEqual({ x: 500, y: 300 + w.bubble.top, w: 100, h: 30, tip: 550 });
+    expect(parsed.workArea).toEqual({ x: 0, y: 0, w: 800, h: 600 });
   });
 
   it("no state.json when pet.png could not be written", async () => {

@@ -3,14 +3,18 @@
 
 import { Bitmap } from "../core/bitmap";
 import { FRAME_H, FRAME_W } from "../core/body";
+import { lookupText } from "../shared/strings";
 import { setPref } from "./control";
 import { cursorScale, type Pet } from "./pet";
+import { bubbleOnScreen, drawFrame } from "./window";
 
 /** The dump's picture: the frame three times over, under a strip for the bubble. */
 export const DUMP_W = 144;
 export const DUMP_H = 176;
 const DUMP_SCALE = 3;
 const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
+// Long enough to look at a bubble `say` shows.
+const SAY_SECONDS = 10;
 
 /** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
 export function parsePrefValue(value: string): { key: string; value: unknown } | null {
@@ -62,6 +66,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     cursor: e.cursor,
     peeking: w.peeking,
     petting: e.petting,
+    action: e.action?.kind ?? null,
     keyPermission: await pet.host.keyPermission(),
     waitingForKeys: pet.input.waitingForKeys,
     shortcutsOk: pet.tray.shortcutsOk(),
@@ -74,6 +79,8 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     perch: { can: pet.movement.canPerch(), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
     updateError: pet.updates.errorText,
     bubble: e.bubble(),
+    bubbleBox: bubbleOnScreen(pet),
+    workArea: w.area.known,
     shape: e.shape,
     stats: pet.stats.record,
     prefs: pet.prefs.values,
@@ -127,6 +134,15 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "replaceable":
       pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
       break;
+    case "say": {
+      // A text of the current table by its key, as the pet would say it.
+      const said = value ? lookupText(value) : undefined;
+      if (said) {
+        pet.engine.say(said, SAY_SECONDS);
+        drawFrame(pet);
+      }
+      break;
+    }
     case "dump":
       await dump(pet);
       break;

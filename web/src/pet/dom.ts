@@ -52,6 +52,7 @@ export function canvasView(canvas: HTMLCanvasElement): CanvasView {
 export function bubbleView(el: HTMLElement): BubbleView {
   const cap = el.querySelector(".cap") as HTMLElement;
   const txt = el.querySelector(".txt") as HTMLElement;
+  let tip = 0;
   return {
     show: (caption, text) => {
       cap.textContent = caption;
@@ -65,13 +66,18 @@ export function bubbleView(el: HTMLElement): BubbleView {
     get shown() {
       return !el.hidden;
     },
-    size: () => ({ w: el.offsetWidth, h: el.offsetHeight }),
-    place: (left, top, tip) => {
+    size: (maxWidth) => {
+      const max = `${Math.max(0, maxWidth)}px`;
+      if (el.style.maxWidth !== max) el.style.maxWidth = max;
+      return { w: el.offsetWidth, h: el.offsetHeight };
+    },
+    place: (left, top, at) => {
+      tip = at;
       el.style.left = `${left}px`;
       el.style.top = `${top}px`;
-      el.style.setProperty("--tip", `${tip}px`);
+      el.style.setProperty("--tip", `${at}px`);
     },
-    box: () => (el.hidden ? null : { left: el.offsetLeft, top: el.offsetTop, w: el.offsetWidth, h: el.offsetHeight }),
+    box: () => (el.hidden ? null : { left: el.offsetLeft, top: el.offsetTop, w: el.offsetWidth, h: el.offsetHeight, tip }),
   };
 }
 

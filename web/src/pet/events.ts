@@ -7,7 +7,7 @@ import { onDebug } from "./debug";
 import { onCursor } from "./input";
 import { ensureKeys, onKey } from "./keys";
 import type { Pet } from "./pet";
-import { drawFrame, homePosition, moveTo, prefsPayload, storePosition } from "./window";
+import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition, storePosition } from "./window";
 
 function record(payload: unknown): Record<string, unknown> {
   return payload !== null && typeof payload === "object" && !Array.isArray(payload) ? (payload as Record<string, unknown>) : {};
@@ -74,6 +74,18 @@ export function listenAll(pet: Pet): void {
   on("play-hello", () => onPlayHello(pet));
   on("set-pref", (p) => onSetPref(pet, p));
   on("action", (p) => fireAndForget(onAction(pet, p)));
+  onWindowMoved(pet);
+}
+
+/**
+ * Every move of the window refreshes the page's position, except during a press on the sprite.
+ * Listened to from the page's load on, so no move the window manager makes is missed (placing
+ * the window when it is first shown, pushing it back on screen).
+ */
+export function onWindowMoved(pet: Pet): void {
+  pet.win.onMoved(() => {
+    if (!pet.input.dragStart) fireAndForget(refreshPosition(pet));
+  });
 }
 
 /** Registered once start-up has begun. */

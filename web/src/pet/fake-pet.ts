@@ -14,7 +14,8 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
-  bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number };
+  /** The bubble's box; `maxWidth` is the last width the page allowed it. */
+  bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number; maxWidth: number };
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
   windowAt: Position;
@@ -23,6 +24,8 @@ export interface FakeWorld {
   repeating: { every: number; run: () => void }[];
   time: { mono: number; wall: Date };
   asked: string[];
+  /** The page's window-moved listener, once registered. */
+  moved?: () => void;
   /** Runs the pending one-shot timers due by ms after start. */
   runLater(ms: number): void;
 }
@@ -43,7 +46,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.repeating = [];
   world.time = { mono: 1000, wall: new Date(2026, 2, 7, 14, 0, 0) };
   world.asked = [];
-  world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0 };
+  world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0, maxWidth: Infinity };
 
   const answer = <T>(name: string, value: () => T) => async () => {
     call(name);
@@ -80,8 +83,14 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
-    onMoved: () => void call("on_moved"),
-    workArea: async () => ({ ...world.workArea }),
+    onMoved: (handler) => {
+      call("on_moved");
+      world.moved = () => handler({ event: "window-moved", id: 1, payload: { ...world.windowAt } });
+    },
+    workArea: async () => {
+      call("work_area");
+      return { ...world.workArea };
+    },
   };
   const b = world.bubble;
   world.pet = createPet({
@@ -106,9 +115,12 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
       get shown() {
         return b.shown;
       },
-      size: () => ({ w: b.w, h: b.h }),
+      size: (maxWidth) => {
+        b.maxWidth = maxWidth;
+        return { w: b.w, h: b.h };
+      },
       place: (left, top, tip) => void Object.assign(b, { left, top, tip }),
-      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h } : null),
+      box: () => (b.shown ? { left: b.left, top: b.top, w: b.w, h: b.h, tip: b.tip } : null),
     },
     sounds: Object.fromEntries(
       ["tap", "done", "alert", "timer"].map((name) => [

@@ -50,6 +50,10 @@ canvas.addEventListener("pointermove", (ev) => pressMove(pet, pointer(ev)));
 canvas.addEventListener("pointerup", () => fireAndForget(pressUp(pet)));
 bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
 
+// The bubble's font loads when first used, and a bubble laid out before it has loaded is
+// measured with another font's widths: load it now.
+fireAndForget(document.fonts?.load('12px "Galmuri11"'));
+
 listenAll(pet);
 const started = startPet(pet);
 listenDebug(pet);

@@ -6,7 +6,7 @@
 import { Bitmap } from "../core/bitmap";
 import { FRAME_H, FRAME_W } from "../core/body";
 import { PetEngine, type Bubble, type Point } from "../core/engine";
-import type { hostCommands, petWindow, Position } from "../shared/host";
+import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
@@ -33,10 +33,11 @@ export interface BubbleView {
   show(caption: string, text: string): void;
   hide(): void;
   readonly shown: boolean;
-  size(): { w: number; h: number };
+  /** Lays the bubble out no wider than maxWidth (its lines wrap when they would be wider). */
+  size(maxWidth: number): { w: number; h: number };
   place(left: number, top: number, tip: number): void;
-  /** The box on screen in window coordinates, or none while hidden. */
-  box(): { left: number; top: number; w: number; h: number } | null;
+  /** The box in window coordinates and the tail's offset from its left, or none while hidden. */
+  box(): { left: number; top: number; w: number; h: number; tip: number } | null;
 }
 
 export interface SoundPlayer {
@@ -57,6 +58,15 @@ export interface WindowState {
   drawnPose: string;
   shownBubble: string;
   platform: string;
+  area: AreaState;
+}
+
+/** The work area of the monitor the window is on, as the page last learnt it. */
+export interface AreaState {
+  known: WorkArea | null;
+  asking: boolean;
+  /** The window's position when it was last asked for. */
+  askedAt: Position | null;
 }
 
 export interface DragStart {
@@ -150,6 +160,7 @@ export function createPet(deps: PetDeps): Pet {
       drawnPose: "",
       shownBubble: "",
       platform: "macos",
+      area: { known: null, asking: false, askedAt: null },
     },
     input: {
       passThrough: true,

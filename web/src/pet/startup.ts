@@ -10,14 +10,15 @@ import { menuActions, menuState } from "./control";
 import { applyPawCursor } from "./input";
 import { ensureKeys, promptKeyPermission } from "./keys";
 import type { Pet } from "./pet";
-import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, setPeeking } from "./window";
+import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, refreshWorkArea, setPeeking } from "./window";
 
 const PERCH_POLL_MS = 250;
 
 export async function startPet(pet: Pet): Promise<void> {
   const e = pet.engine;
   pet.w.platform = await pet.host.name();
-  await pet.prefs.load();
+  // A store that cannot be read leaves the defaults: the pet shows all the same.
+  await pet.prefs.load().catch(() => {});
   const v = pet.prefs.values;
   setLanguage(v.language);
   pet.canvas.setLabel(STRINGS.appName);
@@ -32,11 +33,12 @@ export async function startPet(pet: Pet): Promise<void> {
   pet.w.winScale = await pet.win.scale();
   pet.w.primaryScale = await pet.win.primaryScale();
   await moveTo(pet, v.position ?? (await homePosition(pet)));
+  fireAndForget(refreshWorkArea(pet));
   await pet.win.clickThrough(true);
   await pet.win.show();
-  pet.win.onMoved(() => {
-    if (!pet.input.dragStart) fireAndForget(refreshPosition(pet));
-  });
+  // Where the window really stands once shown; a window manager's later placement comes as a
+  // moved event (listened to since the page loaded).
+  await refreshPosition(pet);
   if (pet.inShell) {
     const menu = pet.tray.buildMenu(menuState(pet), menuActions(pet));
     await pet.tray.create(pet.tray.trayIconImage(v.shape, pet.w.platform), menu);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { headTopRow } from "../core/frame";
 import { fakeWorld, settle } from "./fake-pet";
-import { applySize, bubblePlacement, computeSize, drawFrame, homePosition, moveTo, prefsPayload, setPeeking, showBubble, sizeFor } from "./window";
+import { applySize, computeSize, drawFrame, homePosition, moveTo, prefsPayload, setPeeking, showBubble, sizeFor } from "./window";
 
 describe("size", () => {
   it.each([
@@ -72,14 +72,6 @@ describe("position", () => {
 });
 
 describe("bubble", () => {
-  it.each([
-    [300, -22, 162],
-    [100, 90, 50],
-  ])("a %d px bubble in a 280 px window: box at %d, tail at %d", (w, left, tip) => {
-    const p = bubblePlacement(280, w, 30, 100);
-    expect([p.left, p.tip, p.top]).toEqual([left, tip, 70]);
-  });
-
   it("stands one sprite row above the head's top row", () => {
     const { pet, bubble } = fakeWorld();
     computeSize(pet);

@@ -4,8 +4,10 @@
 import { FRAME_H, FRAME_W } from "../core/body";
 import type { Bubble } from "../core/engine";
 import { headTopRow, renderFrame } from "../core/frame";
+import { fireAndForget } from "../shared/fire-and-forget";
 import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
+import { bubblePlacement, bubbleRoom } from "./bubble";
 import { spriteTop, type Pet } from "./pet";
 
 // Room above the sprite for the bubble, and the least width that leaves it room sideways.
@@ -130,21 +132,57 @@ export function showBubble(pet: Pet, b: Bubble | null, force = false): void {
     pet.bubble.hide();
     return;
   }
+  const appears = !pet.bubble.shown;
   pet.bubble.show(b.caption ?? "", b.text);
   placeBubble(pet);
-}
-
-/** The box's left and top and the tail's offset for a bubble of w × h ending at bottom. */
-export function bubblePlacement(winW: number, w: number, h: number, bottom: number): { left: number; top: number; tip: number } {
-  const left = Math.min(Math.max(2, winW / 2 - w / 2), winW - w - 2);
-  return { left: round(left), top: round(bottom - h), tip: round(winW / 2 - left) };
+  // A panel may have come or gone since the work area was last asked for.
+  if (appears) fireAndForget(refreshWorkArea(pet));
 }
 
 export function placeBubble(pet: Pet): void {
-  const bottom = spriteTop(pet) + (headTopRow(pet.w.lastFrame) - 1) * pet.w.unit;
-  const { w, h } = pet.bubble.size();
-  const { left, top, tip } = bubblePlacement(pet.w.winW, w, h, bottom);
+  const w = pet.w;
+  const bottom = spriteTop(pet) + (headTopRow(w.lastFrame) - 1) * w.unit;
+  const room = bubbleRoom(w.winW, w.winH, w.winPos, w.area.known);
+  const size = pet.bubble.size(room.right - room.left);
+  const { left, top, tip } = bubblePlacement(room, w.winW, size.w, size.h, bottom);
   pet.bubble.place(left, top, tip);
+  if (leftKnownArea(pet)) fireAndForget(refreshWorkArea(pet));
+}
+
+/**
+ * The window's centre has left the work area last asked for (onto another monitor, perhaps) at a
+ * position not asked about yet. Not during a press: the drop asks once the window stands still.
+ */
+function leftKnownArea(pet: Pet): boolean {
+  const { known, asking, askedAt } = pet.w.area;
+  const p = pet.w.winPos;
+  if (!known || asking || pet.input.dragStart) return false;
+  if (askedAt && askedAt.x === p.x && askedAt.y === p.y) return false;
+  const cx = p.x + pet.w.winW / 2;
+  const cy = p.y + pet.w.winH / 2;
+  return cx < known.x || cx >= known.x + known.w || cy < known.y || cy >= known.y + known.h;
+}
+
+/** Asks for the work area of the window's monitor (one question at a time) and places the bubble anew. */
+export async function refreshWorkArea(pet: Pet): Promise<void> {
+  const a = pet.w.area;
+  if (a.asking) return;
+  a.asking = true;
+  a.askedAt = { ...pet.w.winPos };
+  try {
+    a.known = await pet.win.workArea();
+  } finally {
+    a.asking = false;
+  }
+  if (pet.bubble.shown) placeBubble(pet);
+}
+
+/** The bubble's box and the tail's tip in screen coordinates, or none while hidden. */
+export function bubbleOnScreen(pet: Pet): { x: number; y: number; w: number; h: number; tip: number } | null {
+  const box = pet.bubble.box();
+  if (!box) return null;
+  const { x, y } = pet.w.winPos;
+  return { x: x + box.left, y: y + box.top, w: box.w, h: box.h, tip: x + box.left + box.tip };
 }
 
 /** Every preference, with the statistics as counted up to now. */

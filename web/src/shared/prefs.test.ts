@@ -276,4 +276,18 @@ describe("inside the shell (settings store)", () => {
       await expect(new Prefs().load()).rejects.toBe(fail.load ?? "read failed");
     }
   });
+
+  it("after a rejected load the values read so far stand in shape, and set never turns to local storage", async () => {
+    for (const fail of [{ load: "Is a directory (os error 21)" }, { get: "sound" }]) {
+      const shell = fakeStoreShell({ language: "en", size: 9 }, fail);
+      const storage = fakeLocalStorage();
+      const { Prefs } = await loadPrefs({ window: { __TOVRI__: shell.bridge }, localStorage: storage });
+      const prefs = new Prefs();
+      await prefs.load().catch(() => {});
+      expect(prefs.values).toEqual({ ...FIRST_START, language: fail.load ? "auto" : "en" });
+      prefs.set("welcomed", true);
+      expect(prefs.values.welcomed).toBe(true);
+      expect(storage.setItem).not.toHaveBeenCalled();
+    }
+  });
 });

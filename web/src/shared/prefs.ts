@@ -112,18 +112,23 @@ export class Prefs {
 
   /** Fills `values` from the store once, before anything reads a preference. */
   async load(): Promise<void> {
-    if (inShell) {
-      const store = await openSettingsStore(STORE_FILE);
-      this.store = store;
-      // One key at a time, in the table's order; keys the table does not know stay unread.
-      for (const key of Object.keys(PREF_DEFAULTS)) {
-        const { exists, value } = await store.get(key);
-        if (exists && value !== null && value !== undefined) put(this.values, key, value);
-      }
-    } else {
-      this.loadLocal();
+    try {
+      if (inShell) await this.loadStore();
+      else this.loadLocal();
+    } finally {
+      // Also when the store failed part way: what was read stands, in a shape the pages can use.
+      if (!SIZES.includes(this.values.size)) this.values.size = DEFAULT_SIZE;
     }
-    if (!SIZES.includes(this.values.size)) this.values.size = DEFAULT_SIZE;
+  }
+
+  private async loadStore(): Promise<void> {
+    const store = await openSettingsStore(STORE_FILE);
+    this.store = store;
+    // One key at a time, in the table's order; keys the table does not know stay unread.
+    for (const key of Object.keys(PREF_DEFAULTS)) {
+      const { exists, value } = await store.get(key);
+      if (exists && value !== null && value !== undefined) put(this.values, key, value);
+    }
   }
 
   private loadLocal(): void {
@@ -147,6 +152,9 @@ export class Prefs {
       fireAndForget(this.store.set(key, value));
       return;
     }
+    // Inside the shell without its store (the file could not be read), the values live in memory
+    // only: local storage is never read back there, and the store file stays the one place.
+    if (inShell) return;
     try {
       localStore()?.setItem(LOCAL_KEY, JSON.stringify(this.values));
     } catch {

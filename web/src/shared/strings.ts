@@ -465,7 +465,7 @@ export interface TextRootLike {
 const TEXT_NODE = 3;
 
 /** The plain text a dotted key names in the current table, or undefined for anything else. */
-function lookupText(key: string): string | undefined {
+export function lookupText(key: string): string | undefined {
   let node: unknown = STRINGS;
   for (const part of key.split(".")) {
     if (node === null || typeof node !== "object" || Array.isArray(node)) return undefined;

@@ -1,0 +1,21 @@
+#include "platform/private_files.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/file_ops.hpp"
+
+namespace tovri {
+
+// The project's one atomic write: a fresh owner-only temporary file beside the target, flushed,
+// then renamed over whatever stands at the name (a planted link included, never its target).
+bool write_private_file(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  FileResult error = write_file_flushed(temp, bytes, true);
+  if (!error) error = replace_file(temp, file);
+  if (error) remove_file(temp);
+  return !error;
+}
+
+}  // namespace tovri
