@@ -1,7 +1,7 @@
 // The keyboard feed: starting it, asking for its permission, and each key press it brings.
 
-import { STRINGS } from "../shared/strings";
 import { fireAndForget } from "../shared/fire-and-forget";
+import { STRINGS } from "../shared/strings";
 import { canNotify, markShown, shownToday } from "./notices";
 import type { Pet } from "./pet";
 import { drawFrame } from "./window";

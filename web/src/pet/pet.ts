@@ -6,8 +6,8 @@
 import { Bitmap } from "../core/bitmap";
 import { FRAME_H, FRAME_W } from "../core/body";
 import { PetEngine, type Bubble, type Point } from "../core/engine";
-import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { fireAndForget } from "../shared/fire-and-forget";
+import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
 import { idleMovement, idleTimekeeping, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
