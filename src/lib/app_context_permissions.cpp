@@ -64,6 +64,7 @@ std::vector<PermissionSet> capability() {
       {"window", {"set_size"}},
       {"window", {"set_title"}},
       {"window", {"set_ignore_cursor_events"}},
+      {"window", {"set_shape"}},
       {"window", {"outer_position"}},
       {"window", {"scale_factor"}},
       {"window", {"primary_monitor"}},

@@ -35,7 +35,7 @@ struct WindowSpec {
   bool closable = true;
   bool focusable = true;
   bool visible = true;
-  bool transparent = false;
+  bool transparent = false;  // without a compositor, only what the page sets with set_shape shows
   bool decorations = true;
   bool always_on_top = false;
   bool skip_taskbar = false;

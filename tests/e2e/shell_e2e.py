@@ -241,6 +241,9 @@ def case_windows(home):
         check_equal(found["set_size"], {"ok": True, "value": None}, "set_size")
         check(not found["bad_size"]["ok"] and "width" in found["bad_size"]["error"], "set_size checks its arguments")
         check_equal(found["size_after"], {"width": 320, "height": 200}, "size of a fixed-size window set by the page")
+        check_equal([r["ok"] for r in found["bad_shapes"]], [False] * 4, "set_shape checks its rectangles")
+        check("rects" in found["bad_shapes"][0]["error"], "set_shape names the bad argument")
+        check_equal(found["shape"], {"ok": True, "value": None}, "set_shape")
         screen = {"position": {"x": 0, "y": 0}, "size": {"width": 1280, "height": 800}}
         check_equal(len(found["monitors"]), 1, "monitors")
         for key in ("primary", "current"):

@@ -44,7 +44,7 @@ tovri::PermissionTable permissions() {
       "plugin:window|primary_monitor", "plugin:window|available_monitors",
       "plugin:window|cursor_position", "plugin:window|show", "plugin:window|hide",
       "plugin:window|set_position", "plugin:window|set_size", "plugin:window|set_title",
-      "plugin:window|set_ignore_cursor_events",
+      "plugin:window|set_ignore_cursor_events", "plugin:window|set_shape",
       "plugin:store|load", "plugin:store|get", "plugin:store|set", "plugin:store|has",
       "plugin:store|delete", "plugin:store|keys", "plugin:store|save",
       "plugin:process|exit"};

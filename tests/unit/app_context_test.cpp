@@ -25,13 +25,14 @@ TEST(AppContextTest, PermissionTableCountsCommandsAndGrants) {
     }
     grants += list.size();
   }
-  EXPECT_EQ(table.size(), 124u);
-  EXPECT_EQ(grants, 169u);
+  EXPECT_EQ(table.size(), 125u);
+  EXPECT_EQ(grants, 170u);
   EXPECT_EQ(table.at("plugin:window|scale_factor").size(), 2u);
   EXPECT_EQ(table.at("plugin:dialog|message").size(), 2u);
   EXPECT_EQ(table.at("plugin:menu|popup").size(), 2u);
   EXPECT_EQ(table.at("plugin:store|get").size(), 1u);
   EXPECT_EQ(table.at("plugin:window|set_ignore_cursor_events").size(), 1u);
+  EXPECT_EQ(table.at("plugin:window|set_shape").size(), 1u);
 }
 
 TEST(AppContextTest, FacilityCommandsFollowLabelAndOrigin) {
@@ -104,7 +105,7 @@ TEST(AppContextTest, ShellConfigCarriesIdentityUpdaterAndIcon) {
   EXPECT_EQ(shell.identifier, "com.vandelcraftery.tovri");
   ASSERT_EQ(shell.windows.size(), 1u);
   EXPECT_EQ(shell.windows[0].title, shell.product_name);
-  EXPECT_EQ(shell.permissions.size(), 124u);
+  EXPECT_EQ(shell.permissions.size(), 125u);
 
   const Json& updater = shell.plugins.at("updater");
   EXPECT_EQ(updater.at("endpoints"),

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/module_abi.h"
 
@@ -27,6 +28,9 @@ struct WebWindow {
   bool resizable = true;
   unsigned functions = 0;  // GdkWMFunction the window manager may offer; 0: all
   bool ignore_cursor = false;
+  bool transparent = false;
+  bool shapeable = false;  // a transparent window painting without GL, so it can be cut to its outline
+  std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
 };
@@ -61,5 +65,11 @@ void set_fixed_size(GtkWindow* window, int width, int height);
 // Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
 bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
                  const Json& args, std::string& result);
+
+// The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
+void watch_compositing(GtkShell& shell);
+void prepare_transparent_view(WebWindow& w);  // before the page loads
+void apply_drawn_shape(WebWindow& w);
+bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result);
 
 }  // namespace tovri::gtk

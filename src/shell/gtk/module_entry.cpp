@@ -76,6 +76,7 @@ void* create(const tovri_shell_host* host, const char* options_json, char** erro
   shell->host = *host;
   shell->loop_thread = std::this_thread::get_id();
   setup_web_context(*shell, options);
+  watch_compositing(*shell);
   g_unix_signal_add(SIGTERM, on_terminate, shell);
   g_unix_signal_add(SIGINT, on_interrupt, shell);
   g_unix_signal_add(SIGHUP, on_terminate, shell);

@@ -141,6 +141,7 @@ void on_realize(GtkWidget* widget, gpointer data) {
   if (window->functions != 0) {
     gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(window->functions));
   }
+  apply_drawn_shape(*window);
 }
 
 // What the window manager may offer for a window that leaves out minimising or maximising; 0
@@ -278,6 +279,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   gtk_window_set_title(window, text_or(spec, "title", "").c_str());
 
   const bool transparent = flag_or(spec, "transparent", false);
+  record->transparent = transparent;
   if (transparent) {
     GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget));
     if (rgba != nullptr) gtk_widget_set_visual(widget, rgba);
@@ -352,6 +354,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
+  prepare_transparent_view(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));

@@ -226,6 +226,8 @@ bool call_window(GtkShell& shell, const std::string& label, const std::string& o
     w->ignore_cursor = it->get<bool>();
     apply_input_shape(*w);
     result = "null";
+  } else if (op == "set_shape") {
+    return set_drawn_shape(*w, args, result);
   } else {
     result = "command plugin:window|" + op + " not found";
     return false;

@@ -96,6 +96,12 @@ const cases = {
     found.size_before = await win("inner_size");
     found.set_size = await settle(win("set_size", { width: 320, height: 200 }));
     found.bad_size = await settle(win("set_size", { width: "wide", height: 200 }));
+    // Without a compositor the transparent window shows only what its page says it drew.
+    found.bad_shapes = [];
+    for (const rects of [[0, 0, 10], [0, 0, 0, 5], [0, 0.5, 10, 5], "all"]) {
+      found.bad_shapes.push(await settle(win("set_shape", { rects })));
+    }
+    found.shape = await settle(win("set_shape", { rects: [0, 0, 320, 200] }));
     found.monitors = await win("available_monitors");
     found.primary = await win("primary_monitor");
     found.cursor = await win("cursor_position");

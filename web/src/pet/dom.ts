@@ -29,6 +29,10 @@ export function canvasView(canvas: HTMLCanvasElement): CanvasView {
       canvas.style.width = `${w}px`;
       canvas.style.height = `${h}px`;
     },
+    origin: () => {
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left, y: r.top };
+    },
     setLabel: (text) => canvas.setAttribute("aria-label", text),
     setCursor: (png, x, y, fallback) => {
       canvas.style.cursor = `url("${png}") ${x} ${y}, ${fallback}`;

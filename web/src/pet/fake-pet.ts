@@ -4,7 +4,7 @@
 import { PetEngine } from "../core/engine";
 import { Prefs } from "../shared/prefs";
 import type { Position, WorkArea } from "../shared/host";
-import { createPet, type HostCommands, type Pet, type PetWindowOps } from "./pet";
+import { createPet, spriteLeft, spriteTop, type HostCommands, type Pet, type PetWindowOps } from "./pet";
 
 export interface FakeWorld {
   pet: Pet;
@@ -14,6 +14,8 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
+  /** Every outline sent to the shell. */
+  shapes: number[][];
   /** The bubble's box; `maxWidth` is the last width the page allowed it. */
   bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number; maxWidth: number };
   /** What the host answers; change before the call. */
@@ -39,6 +41,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.listeners = new Map();
   world.sounds = [];
   world.painted = 0;
+  world.shapes = [];
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
@@ -83,6 +86,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
+    setShape: async (rects) => void world.shapes.push(rects),
     onMoved: (handler) => {
       call("on_moved");
       world.moved = () => handler({ event: "window-moved", id: 1, payload: { ...world.windowAt } });
@@ -102,6 +106,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     canvas: {
       paint: () => void (world.painted += 1),
       setShownSize: (w, h) => call("canvas_size", { w, h }),
+      origin: () => ({ x: spriteLeft(world.pet), y: spriteTop(world.pet) }),
       setLabel: (t) => call("label", t),
       setCursor: (_png, x, y, fallback) => call("cursor", { x, y, fallback }),
       encodePng: (p) => `png:${p.width}x${p.height}`,

@@ -19,6 +19,8 @@ export type PetWindowOps = typeof petWindow;
 export interface CanvasView {
   paint(frame: Bitmap): void;
   setShownSize(w: number, h: number): void;
+  /** Where the canvas is laid out in the window. */
+  origin(): { x: number; y: number };
   setLabel(text: string): void;
   /** Sets the mouse cursor over the sprite: a PNG data URL with its hot spot, and a fallback. */
   setCursor(png: string, hotX: number, hotY: number, fallback: string): void;

@@ -9,6 +9,7 @@ import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
 import { bubblePlacement, bubbleRoom } from "./bubble";
 import { spriteTop, type Pet } from "./pet";
+import { syncShape } from "./shape";
 
 // Room above the sprite for the bubble, and the least width that leaves it room sideways.
 const ROOM_ABOVE = 52;
@@ -115,6 +116,7 @@ export function drawFrame(pet: Pet, force = false): void {
     pet.w.drawnPose = live ? "" : key;
   }
   showBubble(pet, e.bubble(), force);
+  syncShape(pet);
 }
 
 export function bubbleKey(b: Bubble | null): string {

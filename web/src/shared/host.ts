@@ -230,6 +230,14 @@ export const petWindow = {
     if (!inShell) return;
     await windowCall("set_ignore_cursor_events", { ignore: flag });
   },
+  /**
+   * The window's drawn outline, rectangles as x, y, w, h after each other in logical pixels; the
+   * shell cuts the window to it while the screen has no compositor.
+   */
+  setShape: async (rects: number[]): Promise<void> => {
+    if (!inShell) return;
+    await windowCall("set_shape", { rects });
+  },
   /** The handler gets the envelope; its payload is the new outer position, physical pixels. */
   onMoved: (handler: (e: BridgeEvent) => void): void => {
     if (!inShell) return;
