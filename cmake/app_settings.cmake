@@ -1,6 +1,6 @@
 # Build settings of the application context: the outside origins the pages may reach and the
 # updater's public key. They end up in a generated header read by src/host/app_context.cpp.
-set(TOVRI_APP_VERSION 0.8.0)
+set(TOVRI_APP_VERSION ${PROJECT_VERSION})
 
 set(TOVRI_IPC_ORIGIN "http://ipc.localhost" CACHE STRING
   "Origin of the shell's command channel as the web view sees it")

@@ -19,8 +19,8 @@ function galmuriLicence(): Plugin {
   };
 }
 
-// Three pages; the code under src/shared goes to one chunk they share (`prefs`), the cities
-// table to another, and every script and style sheet gets a content-tagged name.
+// Three pages; the code under src/core and src/shared goes to one chunk they share (`prefs`),
+// the cities table to another, and every script and style sheet gets a content-tagged name.
 export default defineConfig({
   base: "./",
   plugins: [galmuriLicence()],
@@ -42,7 +42,7 @@ export default defineConfig({
           asset.names.includes(FONT) ? `fonts/${FONT}` : "assets/[name]-[hash][extname]",
         codeSplitting: {
           groups: [
-            { name: "prefs", test: /[\\/]src[\\/]shared[\\/]/ },
+            { name: "prefs", test: /[\\/]src[\\/](core|shared)[\\/]/ },
             { name: "cities", test: /[\\/]src[\\/]cities[\\/]/ },
             { name: "settings", test: /[\\/]src[\\/]settings[\\/]style\.css$/ },
           ],

@@ -2,7 +2,7 @@
 // PNG images, and icon containers that hold those PNG images unchanged.
 
 import { deflateSync } from "node:zlib";
-import type { Bitmap } from "../src/shared/bitmap";
+import type { Bitmap } from "../src/core/bitmap";
 
 const CRC_TABLE = (() => {
   const table = new Uint32Array(256);

@@ -1,10 +1,10 @@
 // The application icon's picture: the finished default pet (tovri, default colours) drawn by the
 // pet's own renderer and scaled up by a whole factor with nearest neighbour, centred.
 
-import { Bitmap, round } from "../src/shared/bitmap";
-import { renderBody } from "../src/shared/frame";
-import { setColor } from "../src/shared/palette";
-import { makePose } from "../src/shared/pose";
+import { Bitmap, round } from "../src/core/bitmap";
+import { renderBody } from "../src/core/frame";
+import { setColor } from "../src/core/palette";
+import { makePose } from "../src/core/pose";
 
 /** The default pose's body size; smaller bodies serve only icons too small for it. */
 const DEFAULT_BODY = 18;

@@ -2,9 +2,9 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { inflateSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
-import { Bitmap } from "../src/shared/bitmap";
-import { renderBody } from "../src/shared/frame";
-import { makePose } from "../src/shared/pose";
+import { Bitmap } from "../src/core/bitmap";
+import { renderBody } from "../src/core/frame";
+import { makePose } from "../src/core/pose";
 import { crc32, encodeIcns, encodeIco, encodePng } from "./make-icons-formats";
 import { iconImage, iconLayout, petPicture, scaleNearest } from "./make-icons-picture";
 

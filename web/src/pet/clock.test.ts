@@ -2,7 +2,6 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { setLanguage } from "../shared/strings";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { fakeWorld, settle } from "./fake-pet";
-import { movement, timekeeping, updates } from "./later";
 import { startPet } from "./startup";
 import { computeSize } from "./window";
 
@@ -104,6 +103,7 @@ describe("everySecond", () => {
 
   it("calls the timed steps of the later features at their periods", async () => {
     const world = fakeWorld();
+    const { timekeeping, updates, movement } = world.pet;
     const greet = vi.spyOn(timekeeping, "showGreeting");
     const weather = vi.spyOn(timekeeping, "refreshWeather");
     const update = vi.spyOn(updates, "checkUpdate");
@@ -113,8 +113,8 @@ describe("everySecond", () => {
     world.pet.tick.secondCount = 3599;
     await everySecond(world.pet);
     expect(greet).toHaveBeenCalledTimes(1);
-    expect(weather).toHaveBeenCalledWith(world.pet, false);
-    expect(update).toHaveBeenCalledWith(world.pet, "auto");
+    expect(weather).toHaveBeenCalledWith(false);
+    expect(update).toHaveBeenCalledWith("auto");
     expect(trip).toHaveBeenCalledTimes(1);
   });
 

@@ -1,7 +1,7 @@
 // The page's clock: the animation tick and the every-second task.
 
+import { fireAndForget } from "../shared/fire-and-forget";
 import { STRINGS } from "../shared/strings";
-import { movement, timekeeping, updates } from "./later";
 import type { Pet } from "./pet";
 import { drawFrame, refreshWorkArea, setPeeking } from "./window";
 
@@ -9,15 +9,11 @@ export const TICK_MS = 1000 / 12;
 // A throttled or suspended page must not make the engine's clock jump.
 const MAX_STEP = 0.25;
 
-function start(p: Promise<unknown>): void {
-  p.catch(() => {});
-}
-
 export function animationTick(pet: Pet): void {
   const now = pet.monotonic();
   const c = pet.tick;
   const e = pet.engine;
-  if (e.still && pet.input.passThrough && !movement.tripPlan(pet) && !movement.perchAway(pet)) {
+  if (e.still && pet.input.passThrough && !pet.movement.tripPlan() && !pet.movement.perchAway()) {
     // A still pet away from the pointer steps every third tick; the skipped time goes into that step.
     c.frameCount += 1;
     if (c.frameCount % 3 !== 0) return;
@@ -25,8 +21,8 @@ export function animationTick(pet: Pet): void {
   const dt = Math.min(MAX_STEP, (now - c.lastTickAt) / 1000);
   e.tick(dt);
   c.lastTickAt = now;
-  if (movement.tripPlan(pet)) start(movement.stepTrip(pet, dt));
-  if (pet.prefs.values.perch) movement.followPerch(pet, dt);
+  if (pet.movement.tripPlan()) fireAndForget(pet.movement.stepTrip(dt));
+  if (pet.prefs.values.perch) pet.movement.followPerch(dt);
   drawFrame(pet);
 }
 
@@ -39,9 +35,9 @@ export async function everySecond(pet: Pet): Promise<void> {
 
   const idle = await pet.host.idleSeconds();
   e.idleSeconds = idle;
-  timekeeping.phaseEnd(pet);
-  timekeeping.timerText(pet);
-  timekeeping.breakCounter(pet, idle);
+  pet.timekeeping.phaseEnd();
+  pet.timekeeping.timerText();
+  pet.timekeeping.breakCounter(idle);
   if (!c.screenOff) {
     if (idle < 30) pet.stats.countStat("activeSeconds");
     if (idle < 180) pet.stats.countStat("presentSeconds");
@@ -49,9 +45,9 @@ export async function everySecond(pet: Pet): Promise<void> {
   if (n() % 30 === 0) pet.stats.saveStats(pet.prefs);
   if (n() % 5 === 0) c.screenOff = await pet.host.screenOff();
   // A panel that comes, goes or moves while a bubble shows.
-  if (n() % 5 === 0 && pet.bubble.shown) start(refreshWorkArea(pet));
+  if (n() % 5 === 0 && pet.bubble.shown) fireAndForget(refreshWorkArea(pet));
   if (n() % 30 === 0) pet.w.primaryScale = await pet.win.primaryScale();
-  timekeeping.breakReminder(pet);
+  pet.timekeeping.breakReminder();
   if (n() % 2 === 0 && v.peekInFullscreen) {
     const fs = await pet.host.fullscreenActive();
     if (fs !== pet.w.fullscreenPeek) {
@@ -66,12 +62,12 @@ export async function everySecond(pet: Pet): Promise<void> {
     }
   }
   if (n() % 30 === 0) {
-    timekeeping.showGreeting(pet, idle);
-    timekeeping.showWeatherNotice(pet);
+    pet.timekeeping.showGreeting(idle);
+    pet.timekeeping.showWeatherNotice();
   }
-  if (n() % 600 === 0) start(timekeeping.refreshWeather(pet, false));
-  if (n() % 3600 === 0) start(updates.checkUpdate(pet, "auto"));
-  if (!movement.tripPlan(pet) && movement.canWander(pet) && e.now >= movement.nextTripAt(pet)) {
-    start(movement.startTrip(pet));
+  if (n() % 600 === 0) fireAndForget(pet.timekeeping.refreshWeather(false));
+  if (n() % 3600 === 0) fireAndForget(pet.updates.checkUpdate("auto"));
+  if (!pet.movement.tripPlan() && pet.movement.canWander() && e.now >= pet.movement.nextTripAt()) {
+    fireAndForget(pet.movement.startTrip());
   }
 }

@@ -1,11 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { currentColors, PALETTE } from "../shared/palette";
+import { currentColors, PALETTE } from "../core/palette";
 import { currentLanguage, setLanguage } from "../shared/strings";
 import { menuActions, menuState, onReopen, setPref } from "./control";
 import { dump, onDebug, parsePrefValue } from "./debug";
 import { onAction, onPlayHello, onSetPref, onSettingsHello } from "./events";
 import { fakeWorld, settle } from "./fake-pet";
-import { movement, tray } from "./later";
 import { computeSize, moveTo, setPeeking } from "./window";
 
 afterEach(() => {
@@ -43,7 +42,7 @@ describe("setPref", () => {
 
   it("hidden off during a full-screen peek keeps peeking and rebuilds the tray", async () => {
     const w = await placed();
-    const update = vi.spyOn(tray, "update");
+    const update = vi.spyOn(w.pet.tray, "update");
     w.pet.w.fullscreenPeek = true;
     await setPeeking(w.pet, true);
     setPref(w.pet, "hidden", false);
@@ -70,7 +69,7 @@ describe("setPref", () => {
 
   it("perch off returns to the stored position, or stays without one", async () => {
     const w = await placed();
-    const reset = vi.spyOn(movement, "resetPerch");
+    const reset = vi.spyOn(w.pet.movement, "resetPerch");
     setPref(w.pet, "perch", false);
     await settle();
     expect(w.pet.w.winPos).toEqual({ x: 540, y: 425 });
@@ -253,7 +252,7 @@ describe("debug aid", () => {
 describe("dump picture", () => {
   it("is the frame three times over at (0, 44) on #8c9499", async () => {
     const { dumpPicture } = await import("./debug");
-    const { Bitmap } = await import("../shared/bitmap");
+    const { Bitmap } = await import("../core/bitmap");
     const frame = new Bitmap(48, 44);
     frame.set(0, 0, [255, 0, 0, 255]);
     const p = dumpPicture(frame);

@@ -1,37 +1,14 @@
 // Changing preferences, the state and actions behind the pet's menus, and the reopen request.
 // This page is the only writer of the preferences: every change the user can see comes here.
 
-import type { ShapeId } from "../shared/pose";
-import { setColor } from "../shared/palette";
+import type { ShapeId } from "../core/pose";
+import { setColor } from "../core/palette";
+import { fireAndForget } from "../shared/fire-and-forget";
 import { setLanguage, STRINGS } from "../shared/strings";
-import { ensureKeys } from "./input";
-import { movement, timekeeping, tray, updates } from "./later";
+import { ensureKeys } from "./keys";
+import type { MenuActions, MenuState } from "./menu";
 import type { Pet } from "./pet";
 import { applySize, drawFrame, moveTo, prefsPayload, setPeeking } from "./window";
-
-export interface MenuState {
-  shape: string;
-  hidden: boolean;
-  timerRunning: boolean;
-  update: boolean;
-  play: boolean;
-}
-
-export interface MenuActions {
-  focus(minutes: number): void;
-  stopFocus(): void;
-  shape(id: string): void;
-  toggleHidden(): void;
-  play(tab: string): void;
-  settings(): void;
-  update(): void;
-  quit(): void;
-}
-
-// Side effects are started, not waited for; one that fails ends alone.
-function start(p: Promise<unknown> | void): void {
-  if (p) p.catch(() => {});
-}
 
 function sideEffect(pet: Pet, key: string, value: unknown): void {
   const v = pet.prefs.values;
@@ -45,36 +22,36 @@ function sideEffect(pet: Pet, key: string, value: unknown): void {
       refreshTray(pet, true);
       break;
     case "shortcuts":
-      start(tray.registerShortcuts(pet));
+      fireAndForget(pet.tray.registerShortcuts());
       break;
     case "shape":
       pet.engine.changeShape(value as ShapeId);
       refreshTray(pet, true);
       break;
     case "size":
-      start(applySize(pet));
+      fireAndForget(applySize(pet));
       break;
     case "hidden":
-      start(setPeeking(pet, Boolean(value) || pet.w.fullscreenPeek));
+      fireAndForget(setPeeking(pet, Boolean(value) || pet.w.fullscreenPeek));
       refreshTray(pet);
       break;
     case "typing":
-      start(value ? ensureKeys(pet, true) : pet.host.stopKeys());
+      fireAndForget(value ? ensureKeys(pet, true) : pet.host.stopKeys());
       break;
     case "peekInFullscreen":
       if (!value && pet.w.fullscreenPeek) {
         pet.w.fullscreenPeek = false;
-        if (!v.hidden) start(setPeeking(pet, false));
+        if (!v.hidden) fireAndForget(setPeeking(pet, false));
       }
       break;
     case "perch":
-      movement.resetPerch(pet);
-      if (value) start(movement.pollPerch(pet));
-      else start(moveTo(pet, v.position ?? { ...pet.w.winPos }));
+      pet.movement.resetPerch();
+      if (value) fireAndForget(pet.movement.pollPerch());
+      else fireAndForget(moveTo(pet, v.position ?? { ...pet.w.winPos }));
       break;
     case "weatherCity":
-      timekeeping.dropWeather(pet);
-      if (value !== null && value !== undefined) start(timekeeping.refreshWeather(pet, true));
+      pet.timekeeping.dropWeather();
+      if (value !== null && value !== undefined) fireAndForget(pet.timekeeping.refreshWeather(true));
       break;
   }
 }
@@ -84,8 +61,8 @@ export function setPref(pet: Pet, key: string, value: unknown): void {
   pet.prefs.set(key, value);
   sideEffect(pet, key, value);
   const payload = prefsPayload(pet);
-  start(pet.emit("settings", "prefs", payload));
-  start(pet.emit("play", "prefs", payload));
+  fireAndForget(pet.emit("settings", "prefs", payload));
+  fireAndForget(pet.emit("play", "prefs", payload));
   drawFrame(pet);
 }
 
@@ -94,31 +71,31 @@ export function menuState(pet: Pet): MenuState {
   return {
     shape: v.shape,
     hidden: v.hidden,
-    timerRunning: timekeeping.timerRunning(pet),
-    update: updates.known(pet),
+    timerRunning: pet.timekeeping.timerRunning(),
+    update: pet.updates.known(),
     play: v.play,
   };
 }
 
 export function menuActions(pet: Pet): MenuActions {
   return {
-    focus: (minutes) => timekeeping.focus(pet, minutes),
-    stopFocus: () => timekeeping.stopFocus(pet),
+    focus: (minutes) => pet.timekeeping.focus(minutes),
+    stopFocus: () => pet.timekeeping.stopFocus(),
     shape: (id) => setPref(pet, "shape", id),
     toggleHidden: () => setPref(pet, "hidden", !pet.prefs.values.hidden),
-    play: (tab) => start(pet.host.openPlay(tab)),
-    settings: () => start(pet.host.openSettings()),
-    update: () => start(updates.installUpdate(pet)),
-    quit: () => start(pet.host.quit()),
+    play: (tab) => fireAndForget(pet.host.openPlay(tab)),
+    settings: () => fireAndForget(pet.host.openSettings()),
+    update: () => fireAndForget(pet.updates.installUpdate()),
+    quit: () => fireAndForget(pet.host.quit()),
   };
 }
 
 /** Rebuilds the tray menu, and with withIcon its picture too; nothing outside the shell. */
 export function refreshTray(pet: Pet, withIcon = false): void {
   if (!pet.inShell) return;
-  const menu = tray.buildMenu(pet, menuState(pet), menuActions(pet));
-  if (withIcon) tray.update(pet, menu, tray.trayIconImage(pet, pet.prefs.values.shape, pet.w.platform));
-  else tray.update(pet, menu);
+  const menu = pet.tray.buildMenu(menuState(pet), menuActions(pet));
+  if (withIcon) pet.tray.update(menu, pet.tray.trayIconImage(pet.prefs.values.shape, pet.w.platform));
+  else pet.tray.update(menu);
 }
 
 /** A second start of the program: bring the pet up and say so. */

@@ -1,11 +1,10 @@
 // The debug aid: hook messages with a `debug` key, acted on only while the host's debug folder
 // is set, and the dump of the pet's picture and state into that folder.
 
-import { Bitmap } from "../shared/bitmap";
-import { FRAME_H, FRAME_W } from "../shared/body";
+import { Bitmap } from "../core/bitmap";
+import { FRAME_H, FRAME_W } from "../core/body";
 import { lookupText } from "../shared/strings";
 import { setPref } from "./control";
-import { movement, tray, updates } from "./later";
 import { cursorScale, type Pet } from "./pet";
 import { bubbleOnScreen, drawFrame } from "./window";
 
@@ -52,7 +51,7 @@ function round(v: number): number {
 export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
   const e = pet.engine;
   const w = pet.w;
-  const perch = movement.perchState(pet);
+  const perch = pet.movement.perchState();
   return {
     win: {
       winPos: w.winPos,
@@ -70,15 +69,15 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     action: e.action?.kind ?? null,
     keyPermission: await pet.host.keyPermission(),
     waitingForKeys: pet.input.waitingForKeys,
-    shortcutsOk: tray.shortcutsOk(pet),
+    shortcutsOk: pet.tray.shortcutsOk(),
     wander: {
-      can: movement.canWander(pet),
-      trip: movement.tripPlan(pet) ?? null,
-      nextTripAt: movement.nextTripAt(pet),
+      can: pet.movement.canWander(),
+      trip: pet.movement.tripPlan() ?? null,
+      nextTripAt: pet.movement.nextTripAt(),
       now: round(e.now),
     },
-    perch: { can: movement.canPerch(pet), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
-    updateError: updates.errorText,
+    perch: { can: pet.movement.canPerch(), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
+    updateError: pet.updates.errorText,
     bubble: e.bubble(),
     bubbleBox: bubbleOnScreen(pet),
     workArea: w.area.known,
@@ -118,10 +117,10 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
       break;
     }
     case "check-update":
-      await updates.checkUpdate(pet, "settings");
+      await pet.updates.checkUpdate("settings");
       break;
     case "install-update":
-      await updates.installUpdate(pet);
+      await pet.updates.installUpdate();
       break;
     case "open-settings":
       await pet.host.openSettings();
@@ -130,10 +129,10 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
       await pet.host.openPlay(value || "ladder");
       break;
     case "trip":
-      await movement.startTrip(pet, value || "walk");
+      await pet.movement.startTrip(value || "walk");
       break;
     case "replaceable":
-      updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
+      pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
       break;
     case "say": {
       // A text of the current table by its key, as the pet would say it.

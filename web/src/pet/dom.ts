@@ -1,7 +1,7 @@
 // The page's DOM parts behind the small views the pet's operations use.
 
-import { Bitmap } from "../shared/bitmap";
-import type { Bubble } from "../shared/engine";
+import { Bitmap } from "../core/bitmap";
+import type { Bubble } from "../core/engine";
 import { inShell } from "../shared/host";
 import type { BubbleView, CanvasView, SoundPlayer } from "./pet";
 import { soundPlayers, type AudioOut } from "./sounds";

@@ -1,17 +1,13 @@
 // The page's listeners: the host's events and the events from the settings and play windows.
 
-import { setPref } from "./control";
+import { fireAndForget } from "../shared/fire-and-forget";
 import { onAgent } from "./agent";
+import { onReopen, setPref } from "./control";
 import { onDebug } from "./debug";
-import { ensureKeys, onCursor, onKey } from "./input";
-import { tray, updates } from "./later";
+import { onCursor } from "./input";
+import { ensureKeys, onKey } from "./keys";
 import type { Pet } from "./pet";
-import { onReopen } from "./control";
-import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition } from "./window";
-
-function start(p: Promise<unknown> | void): void {
-  if (p) p.catch(() => {});
-}
+import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition, storePosition } from "./window";
 
 function record(payload: unknown): Record<string, unknown> {
   return payload !== null && typeof payload === "object" && !Array.isArray(payload) ? (payload as Record<string, unknown>) : {};
@@ -19,17 +15,17 @@ function record(payload: unknown): Record<string, unknown> {
 
 export function onSettingsHello(pet: Pet): void {
   // In this order, so the page has the preferences before the states that refer to them.
-  start(
+  fireAndForget(
     (async () => {
       await pet.emit("settings", "prefs", prefsPayload(pet));
-      await pet.emit("settings", "shortcuts-ok", tray.shortcutsOk(pet));
-      await pet.emit("settings", "update-state", updates.state(pet));
+      await pet.emit("settings", "shortcuts-ok", pet.tray.shortcutsOk());
+      await pet.emit("settings", "update-state", pet.updates.state());
     })(),
   );
 }
 
 export function onPlayHello(pet: Pet): void {
-  start(pet.emit("play", "prefs", prefsPayload(pet)));
+  fireAndForget(pet.emit("play", "prefs", prefsPayload(pet)));
 }
 
 export function onSetPref(pet: Pet, payload: unknown): void {
@@ -41,7 +37,7 @@ export function onSetPref(pet: Pet, payload: unknown): void {
 export async function resetPosition(pet: Pet): Promise<void> {
   setPref(pet, "hidden", false);
   await moveTo(pet, await homePosition(pet));
-  pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
+  storePosition(pet);
   pet.engine.entrance();
 }
 
@@ -52,16 +48,16 @@ export async function onAction(pet: Pet, payload: unknown): Promise<void> {
       await resetPosition(pet);
       break;
     case "check-update":
-      start(updates.checkUpdate(pet, "settings"));
+      fireAndForget(pet.updates.checkUpdate("settings"));
       break;
     case "install-update":
-      start(updates.installUpdate(pet));
+      fireAndForget(pet.updates.installUpdate());
       break;
     case "say":
       if (typeof p.text === "string" && p.text !== "") pet.engine.say(p.text, 5);
       break;
     case "key-permission":
-      start(ensureKeys(pet, true));
+      fireAndForget(ensureKeys(pet, true));
       break;
   }
   drawFrame(pet);
@@ -69,7 +65,7 @@ export async function onAction(pet: Pet, payload: unknown): Promise<void> {
 
 /** Every listener but `debug`, registered when the page loads. */
 export function listenAll(pet: Pet): void {
-  const on = (event: string, handler: (payload: unknown) => void) => start(pet.listen(event, handler));
+  const on = (event: string, handler: (payload: unknown) => void) => fireAndForget(pet.listen(event, handler));
   on("cursor", (p) => onCursor(pet, p));
   on("key", () => onKey(pet));
   on("reopen", () => onReopen(pet));
@@ -77,7 +73,7 @@ export function listenAll(pet: Pet): void {
   on("settings-hello", () => onSettingsHello(pet));
   on("play-hello", () => onPlayHello(pet));
   on("set-pref", (p) => onSetPref(pet, p));
-  on("action", (p) => start(onAction(pet, p)));
+  on("action", (p) => fireAndForget(onAction(pet, p)));
   onWindowMoved(pet);
 }
 
@@ -88,12 +84,12 @@ export function listenAll(pet: Pet): void {
  */
 export function onWindowMoved(pet: Pet): void {
   pet.win.onMoved(() => {
-    if (!pet.input.dragStart) start(refreshPosition(pet));
+    if (!pet.input.dragStart) fireAndForget(refreshPosition(pet));
   });
 }
 
 /** Registered once start-up has begun. */
 export function listenDebug(pet: Pet): void {
-  start(pet.listen("debug", (p) => start(onDebug(pet, p))));
+  fireAndForget(pet.listen("debug", (p) => fireAndForget(onDebug(pet, p))));
 }
 

@@ -1,7 +1,7 @@
 // A pet window page for tests: the host, the shell window, the DOM views and the timers replaced
 // by small recording fakes.
 
-import { PetEngine } from "../shared/engine";
+import { PetEngine } from "../core/engine";
 import { Prefs } from "../shared/prefs";
 import type { Position, WorkArea } from "../shared/host";
 import { createPet, spriteLeft, spriteTop, type HostCommands, type Pet, type PetWindowOps } from "./pet";

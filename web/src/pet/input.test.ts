@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { Bitmap } from "../shared/bitmap";
+import { Bitmap } from "../core/bitmap";
 import { fakeWorld, settle } from "./fake-pet";
-import { bubbleClick, contextMenu, ensureKeys, hitTest, onCursor, onKey, pressDown, pressMove, pressUp, promptKeyPermission, applyPawCursor } from "./input";
-import { tray } from "./later";
+import { bubbleClick, contextMenu, hitTest, onCursor, pressDown, pressMove, pressUp, applyPawCursor } from "./input";
 import { computeSize, moveTo, setPeeking } from "./window";
 
 afterEach(() => vi.restoreAllMocks());
@@ -111,7 +110,7 @@ describe("press, drag and click", () => {
 
   it("a secondary press neither clicks nor drags; the context menu is built only in the shell", async () => {
     const w = world();
-    const popup = vi.spyOn(tray, "popup");
+    const popup = vi.spyOn(w.pet.tray, "popup");
     expect(pressDown(w.pet, { ...down, button: 2 })).toBe(false);
     pressMove(w.pet, move(20));
     await pressUp(w.pet);
@@ -120,8 +119,9 @@ describe("press, drag and click", () => {
     contextMenu(w.pet);
     expect(popup).toHaveBeenCalledTimes(1);
     const outside = fakeWorld({ inShell: false });
+    const outsidePopup = vi.spyOn(outside.pet.tray, "popup");
     contextMenu(outside.pet);
-    expect(popup).toHaveBeenCalledTimes(1);
+    expect(outsidePopup).not.toHaveBeenCalled();
   });
 
   it("a click on a full-screen peek only redraws; with hidden on it brings the pet up", async () => {
@@ -172,44 +172,7 @@ describe("press, drag and click", () => {
   });
 });
 
-describe("keyboard", () => {
-  it("a key counts one press and types", () => {
-    const w = world();
-    onKey(w.pet);
-    expect(w.pet.stats.record.today.keys).toBe(1);
-    expect(w.pet.engine.typing).toBe(true);
-  });
-
-  it.each([
-    ["typing off: nothing", { typing: false }, { perm: true, start: true }, true, [], false, 0],
-    ["granted and started", {}, { perm: true, start: true }, false, ["key_permission", "start_keys"], false, 0],
-    ["granted, not started", {}, { perm: true, start: false }, false, ["key_permission", "start_keys"], true, 0],
-    ["no permission, not asking", {}, { perm: false, start: false }, false, ["key_permission"], false, 0],
-    ["no permission, asking", {}, { perm: false, start: false }, true, ["key_permission", "request_key_permission"], true, 1],
-  ])("ensureKeys: %s", async (_name, prefs, host, ask, calls, waiting, asked) => {
-    const w = world();
-    Object.assign(w.pet.prefs.values, prefs);
-    w.answers.keyPermission = host.perm;
-    w.answers.startKeys = host.start;
-    await ensureKeys(w.pet, ask);
-    expect(w.calls.filter((c) => /key/.test(c))).toEqual(calls);
-    expect(w.pet.input.waitingForKeys).toBe(waiting);
-    expect(w.asked).toHaveLength(asked);
-  });
-
-  it("the permission prompt shows once a day and never where the permission is granted", async () => {
-    const w = world();
-    await promptKeyPermission(w.pet);
-    expect(w.pet.engine.message).toBeNull();
-    w.answers.keyPermission = false;
-    await promptKeyPermission(w.pet);
-    expect(w.pet.engine.message?.text).toBe("타이핑에 반응하려면 권한이 필요해요");
-    expect(w.pet.prefs.values.shown["key-perm"]).toBe("2026-03-07");
-    w.pet.engine.message = null;
-    await promptKeyPermission(w.pet);
-    expect(w.pet.engine.message).toBeNull();
-  });
-
+describe("paw cursor", () => {
   it("the paw cursor is the paw at twice its size with its hot spot at the centre", () => {
     const w = world();
     applyPawCursor(w.pet);

@@ -1,20 +1,16 @@
 // The pet window's input: which points catch the mouse, the pointer feed (eyes, rubbing),
-// pressing, dragging and clicking the sprite, the bubble, the context menu, the paw cursor and
-// the keyboard feed.
+// pressing, dragging and clicking the sprite, the bubble, the context menu and the paw cursor.
 
-import { Bitmap } from "../shared/bitmap";
-import { cursorBitmap } from "../shared/frame";
-import { STRINGS } from "../shared/strings";
+import { Bitmap } from "../core/bitmap";
+import { cursorBitmap } from "../core/frame";
+import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
-import { movement, tray } from "./later";
-import { canNotify, markShown, shownToday } from "./notices";
 import { cursorScale, spriteLeft, spriteTop, type Pet } from "./pet";
-import { drawFrame, refreshPosition, updateEyeCenter } from "./window";
+import { drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
 const DRAG_SLOP = 3;
 const RUB_STEP = 2;
-const KEY_PERM_NOTICE = "key-perm";
 
 /** A pointer event on the canvas: button, screen position (logical), time in ms. */
 export interface PointerInput {
@@ -60,7 +56,7 @@ export function onCursor(pet: Pet, payload: unknown): void {
   const hit = hitTest(pet, wx, wy);
   if (hit === inp.passThrough) {
     inp.passThrough = !hit;
-    pet.win.clickThrough(inp.passThrough).catch(() => {});
+    fireAndForget(pet.win.clickThrough(inp.passThrough));
   }
   if (!hit || pet.w.peeking || (pet.bubble.shown && overBubble(pet, wx, wy))) {
     inp.rubSign = { x: 0, y: 0 };
@@ -107,7 +103,7 @@ export function pressMove(pet: Pet, ev: PointerInput): void {
   e.dragVX = e.dragVX * 0.7 + ((ev.screenX - inp.dragSample.x) / dt) * 0.3;
   inp.dragSample = { x: ev.screenX, t: ev.time };
   pet.w.winPos = { x: Math.floor(start.wx + ox + 0.5), y: Math.floor(start.wy + oy + 0.5) };
-  pet.win.setPosition(pet.w.winPos.x, pet.w.winPos.y).catch(() => {});
+  fireAndForget(pet.win.setPosition(pet.w.winPos.x, pet.w.winPos.y));
   updateEyeCenter(pet);
   drawFrame(pet);
 }
@@ -121,8 +117,8 @@ export async function pressUp(pet: Pet): Promise<void> {
   if (inp.dragMoved) {
     pet.engine.dragEnded();
     await refreshPosition(pet);
-    pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
-    movement.anchorPerch(pet);
+    storePosition(pet);
+    pet.movement.anchorPerch();
     if (v.hidden) setPref(pet, "hidden", false);
   } else if (pet.w.peeking) {
     // A full-screen peek stays; only the user's own hiding ends here.
@@ -143,7 +139,7 @@ export function bubbleClick(pet: Pet): void {
 /** The sprite's context menu, built anew each time; none outside the shell. */
 export function contextMenu(pet: Pet): void {
   if (!pet.inShell) return;
-  tray.popup(pet, tray.buildMenu(pet, menuState(pet), menuActions(pet)));
+  pet.tray.popup(pet.tray.buildMenu(menuState(pet), menuActions(pet)));
 }
 
 /** The paw picture at twice its size, hot spot at its centre, the hand as fallback. */
@@ -157,35 +153,4 @@ export function applyPawCursor(pet: Pet): void {
     }
   }
   pet.canvas.setCursor(pet.canvas.encodePng(big), Math.floor(big.width / 2 + 0.5), Math.floor(big.height / 2 + 0.5), "pointer");
-}
-
-/** One key press from the host's feed; never which key. */
-export function onKey(pet: Pet): void {
-  pet.stats.countStat("keys");
-  pet.engine.keyPressed();
-  drawFrame(pet);
-}
-
-export async function ensureKeys(pet: Pet, ask: boolean): Promise<void> {
-  if (!pet.prefs.values.typing) return;
-  if (await pet.host.keyPermission()) {
-    pet.input.waitingForKeys = !(await pet.host.startKeys());
-    return;
-  }
-  if (!ask) return;
-  const s = STRINGS;
-  if (await pet.ask(s.keyPermBody, s.keyPermTitle, s.keyPermOpen, s.later)) {
-    await pet.host.requestKeyPermission();
-    pet.input.waitingForKeys = true;
-  }
-}
-
-/** Once a day, a bubble that offers to ask for the keyboard permission. */
-export async function promptKeyPermission(pet: Pet): Promise<void> {
-  if (!pet.prefs.values.typing) return;
-  if (await pet.host.keyPermission()) return;
-  if (shownToday(pet, KEY_PERM_NOTICE) || !canNotify(pet)) return;
-  markShown(pet, KEY_PERM_NOTICE);
-  pet.engine.say(STRINGS.keyPermTitle, 12, { onClick: () => void ensureKeys(pet, true).catch(() => {}) });
-  drawFrame(pet);
 }

@@ -1,7 +1,8 @@
 // The pet window's page: builds the pet from the DOM and the host bridge, registers every
 // listener, then starts.
 
-import { FRAME_H, FRAME_W } from "../shared/body";
+import { FRAME_H, FRAME_W } from "../core/body";
+import { fireAndForget } from "../shared/fire-and-forget";
 import { emitToWindow, hostCommands, inShell, listenPayload, petWindow } from "../shared/host";
 import { askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
 import { listenAll, listenDebug } from "./events";
@@ -46,14 +47,14 @@ canvas.addEventListener("pointerdown", (ev) => {
   if (pressDown(pet, pointer(ev))) canvas.setPointerCapture(ev.pointerId);
 });
 canvas.addEventListener("pointermove", (ev) => pressMove(pet, pointer(ev)));
-canvas.addEventListener("pointerup", () => void pressUp(pet).catch(() => {}));
+canvas.addEventListener("pointerup", () => fireAndForget(pressUp(pet)));
 bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
 
 // The bubble's font loads when first used, and a bubble laid out before it has loaded is
 // measured with another font's widths: load it now.
-void document.fonts?.load('12px "Galmuri11"').catch(() => {});
+fireAndForget(document.fonts?.load('12px "Galmuri11"'));
 
 listenAll(pet);
 const started = startPet(pet);
 listenDebug(pet);
-void started.catch(() => {});
+fireAndForget(started);

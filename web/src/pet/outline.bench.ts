@@ -1,10 +1,10 @@
 // How often the pet window's drawn outline changes, and what one costs: run with bench/outline.
 import { bench, describe } from "vitest";
-import { renderFrame } from "../shared/frame";
-import { makePose } from "../shared/pose";
+import { renderFrame } from "../core/frame";
+import { makePose } from "../core/pose";
 import { animationTick } from "./clock";
 import { fakeWorld } from "./fake-pet";
-import { onKey } from "./input";
+import { onKey } from "./keys";
 import { drawnOutline } from "./outline";
 import type { Pet } from "./pet";
 import { computeSize, drawFrame } from "./window";

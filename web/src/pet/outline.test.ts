@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { Bitmap, type Rgba } from "../shared/bitmap";
-import { renderFrame } from "../shared/frame";
-import { makePose } from "../shared/pose";
+import { Bitmap, type Rgba } from "../core/bitmap";
+import { renderFrame } from "../core/frame";
+import { makePose } from "../core/pose";
 import { drawnOutline, type Outline, type OutlineInput } from "./outline";
 import { fakeWorld, settle } from "./fake-pet";
 import { drawFrame } from "./window";

@@ -2,7 +2,7 @@
 // rectangles. Without a compositor the shell cuts the window to it, so the transparent rest shows
 // the desktop instead of black.
 
-import type { Bitmap } from "../shared/bitmap";
+import type { Bitmap } from "../core/bitmap";
 
 /** Sprite pixels at least this opaque are cut in; the faint ground shadow (alpha 46) is not. */
 export const OUTLINE_ALPHA = 128;

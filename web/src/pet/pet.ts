@@ -1,13 +1,16 @@
 // Everything the pet window's page holds: the engine, preferences and statistics, the window,
-// input and clock state, and the few outside parts (host, shell window, DOM views, timers) that
-// the page's operations reach through this record, so tests can put small fakes in their place.
+// input and clock state, the features still to come, and the few outside parts (host, shell
+// window, DOM views, timers) that the page's operations reach through this record, so tests can
+// put small fakes in their place.
 
-import { Bitmap } from "../shared/bitmap";
-import { FRAME_H, FRAME_W } from "../shared/body";
-import { PetEngine, type Bubble, type Point } from "../shared/engine";
+import { Bitmap } from "../core/bitmap";
+import { FRAME_H, FRAME_W } from "../core/body";
+import { PetEngine, type Bubble, type Point } from "../core/engine";
+import { fireAndForget } from "../shared/fire-and-forget";
 import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
+import { idleMovement, idleTimekeeping, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
 
 export type HostCommands = typeof hostCommands;
 export type PetWindowOps = typeof petWindow;
@@ -116,11 +119,19 @@ export interface PetDeps {
   ask(body: string, title: string, yes: string, no: string): Promise<boolean>;
   engine?: PetEngine;
   prefs?: Prefs;
+  tray?: Tray;
+  updates?: Updates;
+  timekeeping?: Timekeeping;
+  movement?: Movement;
 }
 
 export interface Pet extends PetDeps {
   engine: PetEngine;
   prefs: Prefs;
+  tray: Tray;
+  updates: Updates;
+  timekeeping: Timekeeping;
+  movement: Movement;
   stats: LiveStats;
   w: WindowState;
   input: InputState;
@@ -128,10 +139,15 @@ export interface Pet extends PetDeps {
 }
 
 export function createPet(deps: PetDeps): Pet {
+  const engine = deps.engine ?? new PetEngine();
   const pet: Pet = {
     ...deps,
-    engine: deps.engine ?? new PetEngine(),
+    engine,
     prefs: deps.prefs ?? new Prefs(),
+    tray: deps.tray ?? idleTray(),
+    updates: deps.updates ?? idleUpdates(),
+    timekeeping: deps.timekeeping ?? idleTimekeeping(),
+    movement: deps.movement ?? idleMovement(engine),
     stats: new LiveStats(undefined, deps.clock),
     w: {
       unit: 3,
@@ -170,8 +186,7 @@ export function playSound(pet: Pet, name: string): void {
   const player = Object.prototype.hasOwnProperty.call(pet.sounds, name) ? pet.sounds[name] : undefined;
   if (!player) return;
   try {
-    const played = player.play();
-    if (played) played.catch(() => {});
+    fireAndForget(player.play());
   } catch {
     // The web view may refuse to play; the pet goes on silently.
   }

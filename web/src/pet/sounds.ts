@@ -1,6 +1,7 @@
 // The pet's sounds, played from the fetched bytes through an audio output (Web Audio in the page):
 // the web view's media player cannot load the app's own scheme, but a fetch can.
 
+import { fireAndForget } from "../shared/fire-and-forget";
 import type { SoundPlayer } from "./pet";
 
 /** A started sound. */
@@ -38,7 +39,7 @@ export function soundPlayers<Buffer>(
   }
   let active = 0;
   const suspendIfQuiet = (o: AudioOut<Buffer>) => {
-    if (active === 0) void o.suspend().catch(() => {});
+    if (active === 0) fireAndForget(o.suspend());
   };
 
   const players: Record<string, SoundPlayer> = {};

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { headTopRow } from "../shared/frame";
+import { headTopRow } from "../core/frame";
 import { fakeWorld, settle } from "./fake-pet";
 import { applySize, computeSize, drawFrame, homePosition, moveTo, prefsPayload, setPeeking, showBubble, sizeFor } from "./window";
 

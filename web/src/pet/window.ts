@@ -1,9 +1,10 @@
 // The pet window itself: its size, where it stands, peeking below the work area, drawing frames,
 // the bubble above the head, and the sounds.
 
-import { FRAME_H, FRAME_W } from "../shared/body";
-import type { Bubble } from "../shared/engine";
-import { headTopRow, renderFrame } from "../shared/frame";
+import { FRAME_H, FRAME_W } from "../core/body";
+import type { Bubble } from "../core/engine";
+import { headTopRow, renderFrame } from "../core/frame";
+import { fireAndForget } from "../shared/fire-and-forget";
 import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
 import { bubblePlacement, bubbleRoom } from "./bubble";
@@ -21,10 +22,6 @@ export const SOUND_FILES: Readonly<Record<string, string>> = Object.freeze({
   timer: "/sounds/timer.wav",
 });
 export const SOUND_VOLUME = 0.6;
-
-function start(p: Promise<unknown>): void {
-  p.catch(() => {});
-}
 
 /** round(v) = floor(v + 0.5). */
 function round(v: number): number {
@@ -46,7 +43,8 @@ export function computeSize(pet: Pet): void {
   pet.w.shownBubble = "";
 }
 
-function storePosition(pet: Pet): void {
+/** Keeps where the window stands now as the user's place for it. */
+export function storePosition(pet: Pet): void {
   pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
 }
 
@@ -140,7 +138,7 @@ export function showBubble(pet: Pet, b: Bubble | null, force = false): void {
   pet.bubble.show(b.caption ?? "", b.text);
   placeBubble(pet);
   // A panel may have come or gone since the work area was last asked for.
-  if (appears) start(refreshWorkArea(pet));
+  if (appears) fireAndForget(refreshWorkArea(pet));
 }
 
 export function placeBubble(pet: Pet): void {
@@ -150,7 +148,7 @@ export function placeBubble(pet: Pet): void {
   const size = pet.bubble.size(room.right - room.left);
   const { left, top, tip } = bubblePlacement(room, w.winW, size.w, size.h, bottom);
   pet.bubble.place(left, top, tip);
-  if (leftKnownArea(pet)) start(refreshWorkArea(pet));
+  if (leftKnownArea(pet)) fireAndForget(refreshWorkArea(pet));
 }
 
 /**

@@ -6,6 +6,7 @@
 // by itself shortly after changes; in an ordinary browser they live in local storage as one JSON
 // text.
 
+import { fireAndForget } from "./fire-and-forget";
 import { inShell, openSettingsStore, type SettingsStore } from "./host";
 import { emptyStats, type StatsRecord } from "./stats";
 
@@ -148,7 +149,7 @@ export class Prefs {
     put(this.values, key, value);
     if (this.store) {
       // The in-memory value stands even when the store cannot take it.
-      this.store.set(key, value).catch(() => {});
+      fireAndForget(this.store.set(key, value));
       return;
     }
     // Inside the shell without its store (the file could not be read), the values live in memory

@@ -1,0 +1,128 @@
+// The pet window's features still to come: the tray, its menus and the global shortcuts, updates,
+// the focus timer and once-a-day notices, and the trips and perching. The page calls them at
+// their places already through the pet record; each default here does nothing (or answers its
+// neutral value) until its feature supplies the real one.
+
+import type { PetEngine } from "../core/engine";
+import type { Menu, MenuActions, MenuState, TrayIcon } from "./menu";
+
+export interface Tray {
+  buildMenu(state: MenuState, actions: MenuActions): Menu;
+  trayIconImage(shape: string, platform: string): TrayIcon;
+  /** Creates the tray icon with its picture and menu. */
+  create(icon: TrayIcon, menu: Menu): Promise<void>;
+  /** Hands a new menu, and a new picture when given, to the tray holder. */
+  update(menu: Menu, icon?: TrayIcon): void;
+  /** Pops the menu up at the pointer. */
+  popup(menu: Menu): void;
+  registerShortcuts(): Promise<void>;
+  /** Both global shortcuts are registered. */
+  shortcutsOk(): boolean;
+}
+
+export interface Updates {
+  checkUpdate(source: "auto" | "settings"): Promise<void>;
+  installUpdate(): Promise<void>;
+  /** An update is known. */
+  known(): boolean;
+  /** The payload of `update-state`. */
+  state(): { status: string; next: string | null };
+  /** The update error text, empty when none. */
+  errorText: string;
+}
+
+export interface Timekeeping {
+  focus(minutes: number): void;
+  stopFocus(): void;
+  timerRunning(): boolean;
+  /** Ends the focus or rest phase when its time has come. */
+  phaseEnd(): void;
+  /** The engine's timer text from the focus timer. */
+  timerText(): void;
+  breakCounter(idle: number): void;
+  breakReminder(): void;
+  showGreeting(idle: number): void;
+  showWeatherNotice(): void;
+  refreshWeather(force?: boolean): Promise<void>;
+  /** Forgets the last weather reading. */
+  dropWeather(): void;
+}
+
+export interface Movement {
+  /** The running trip plan, or none. */
+  tripPlan(): unknown;
+  stepTrip(dt: number): Promise<void>;
+  followPerch(dt: number): void;
+  /** The pet is away from its perch anchor, on its way to or along a window. */
+  perchAway(): boolean;
+  canWander(): boolean;
+  canPerch(): boolean;
+  nextTripAt(): number;
+  startTrip(kind?: string): Promise<void>;
+  pollPerch(): Promise<void>;
+  anchorPerch(): void;
+  /** Forgets the perch target and front window, releases the anchor and clears the engine's trip. */
+  resetPerch(): void;
+  /** For the dump: the front window perched on, the target and the ratio. */
+  perchState(): { rect: unknown; to: unknown; ratio: number };
+}
+
+const done = (): Promise<void> => Promise.resolve();
+
+export function idleTray(): Tray {
+  return {
+    buildMenu: () => null,
+    trayIconImage: () => null,
+    create: done,
+    update: () => {},
+    popup: () => {},
+    registerShortcuts: done,
+    shortcutsOk: () => false,
+  };
+}
+
+export function idleUpdates(): Updates {
+  return {
+    checkUpdate: done,
+    installUpdate: done,
+    known: () => false,
+    state: () => ({ status: "idle", next: null }),
+    errorText: "",
+  };
+}
+
+export function idleTimekeeping(): Timekeeping {
+  return {
+    focus: () => {},
+    stopFocus: () => {},
+    timerRunning: () => false,
+    phaseEnd: () => {},
+    timerText: () => {},
+    breakCounter: () => {},
+    breakReminder: () => {},
+    showGreeting: () => {},
+    showWeatherNotice: () => {},
+    refreshWeather: done,
+    dropWeather: () => {},
+  };
+}
+
+/** With no trips the engine's trip is all there is to reset. */
+export function idleMovement(engine: PetEngine): Movement {
+  return {
+    tripPlan: () => null,
+    stepTrip: done,
+    followPerch: () => {},
+    perchAway: () => false,
+    canWander: () => false,
+    canPerch: () => false,
+    nextTripAt: () => Infinity,
+    startTrip: done,
+    pollPerch: done,
+    anchorPerch: () => {},
+    resetPerch: () => {
+      engine.trip = null;
+    },
+    perchState: () => ({ rect: null, to: null, ratio: 0 }),
+  };
+}
