@@ -64,18 +64,27 @@ class Desktop:
         return False
 
 
+def _framed(name):
+    done = subprocess.run(["xprop", "-name", name, "_NET_FRAME_EXTENTS"], capture_output=True,
+                          text=True, timeout=10)
+    return done.returncode == 0 and "=" in done.stdout
+
+
 def _wait_managing():
-    """openbox names itself before it manages windows: a window mapped in between may never be
-    managed. Ready once a probe window gets its frame."""
-    probe = _start(["xmessage", "-name", "tovri-wm-probe", "probe"])
-    try:
-        def framed():
-            done = subprocess.run(["xprop", "-name", "tovri-wm-probe", "_NET_FRAME_EXTENTS"],
-                                  capture_output=True, text=True, timeout=10)
-            return done.returncode == 0 and "=" in done.stdout
-        wait_until(framed, "openbox managing windows")
-    finally:
-        _end(probe)
+    """openbox names itself before it manages windows, and a window mapped in between may never
+    be managed. Ready once a probe window gets its frame; a probe left unmanaged is replaced."""
+    end = time.monotonic() + 30
+    while time.monotonic() < end:
+        probe = _start(["xmessage", "-name", "tovri-wm-probe", "probe"])
+        try:
+            try:
+                wait_until(lambda: _framed("tovri-wm-probe"), "a framed probe window", timeout=2)
+                return
+            except AssertionError:
+                pass
+        finally:
+            _end(probe)
+    raise AssertionError("timed out waiting for openbox managing windows")
 
 
 def composited():
