@@ -8,11 +8,10 @@ import ctypes
 import ctypes.util
 import os
 import re
-import signal
 import subprocess
 import time
 
-from e2e_checks import wait_until
+from e2e_checks import end_process, wait_until
 
 
 def _xprop_root(atom):
@@ -23,17 +22,6 @@ def _xprop_root(atom):
 def _start(argv):
     return subprocess.Popen(argv, start_new_session=True, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def _end(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except ProcessLookupError:
-        pass
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=10)
 
 
 class Desktop:
@@ -57,7 +45,7 @@ class Desktop:
 
     def __exit__(self, *exc):
         for proc in reversed(self.procs):
-            _end(proc)
+            end_process(proc)
         self.procs = []
         if self.compositor:
             wait_until(lambda: not composited(), "the compositor gone", timeout=10)
@@ -83,7 +71,7 @@ def _wait_managing():
             except AssertionError:
                 pass
         finally:
-            _end(probe)
+            end_process(probe)
     raise AssertionError("timed out waiting for openbox managing windows")
 
 

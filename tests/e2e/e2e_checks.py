@@ -1,5 +1,8 @@
 """Checks shared by the end-to-end scripts: failures are collected, not raised, so a case
 reports everything it saw; waits poll a condition up to a deadline."""
+import os
+import signal
+import subprocess
 import time
 
 DEADLINE = 30.0
@@ -25,3 +28,15 @@ def wait_until(predicate, what, timeout=DEADLINE):
             return value
         time.sleep(0.05)
     raise AssertionError(f"timed out waiting for {what}")
+
+
+def end_process(proc):
+    """Ends a process started in a session of its own, with its whole group, by its id."""
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except ProcessLookupError:
+        pass
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait(timeout=10)

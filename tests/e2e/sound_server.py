@@ -6,13 +6,12 @@ The server runs with no system configuration in a folder of its own and is ended
 import array
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 
-from e2e_checks import wait_until
+from e2e_checks import end_process, wait_until
 
 SINK = "tovri_e2e"
 RATE = 8000
@@ -63,7 +62,7 @@ class SoundServer:
     def __exit__(self, *exc):
         for proc in (self.recorder, self.server):
             if proc is not None:
-                _end(proc)
+                end_process(proc)
         if self._reader is not None:
             self._reader.join(timeout=5)
         self.dir.cleanup()
@@ -110,14 +109,3 @@ class SoundServer:
             now = time.monotonic()
             return self.loud_since(now - seconds) is None and self._chunks[-1][0] > now - 0.2
         wait_until(quiet, f"{seconds} s of silence", timeout=timeout)
-
-
-def _end(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except ProcessLookupError:
-        pass
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=10)
