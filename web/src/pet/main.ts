@@ -45,7 +45,7 @@ canvas.addEventListener("contextmenu", () => contextMenu(pet));
 canvas.addEventListener("pointerdown", (ev) => {
   if (pressDown(pet, pointer(ev))) canvas.setPointerCapture(ev.pointerId);
 });
-canvas.addEventListener("pointermove", (ev) => pressMove(pet, pointer(ev)));
+canvas.addEventListener("pointermove", (ev) => void pressMove(pet, pointer(ev)).catch(() => {}));
 canvas.addEventListener("pointerup", () => void pressUp(pet).catch(() => {}));
 bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
 
