@@ -215,7 +215,9 @@ def case_place_openbox(pet):
             shoot(pet, os.path.join(out, "start.png"))
             check_clicks(pet, catcher, real, 3, 1, "start", body_only=True)
 
-            # Drag the body until the window's left half is off the screen.
+            # Drag the body until the window's left half is off the screen. Pressed once the
+            # click's jump is over: without a compositor only the drawn body catches the press.
+            pet.wait_state(lambda s: s.get("action") is None, "the jump over")
             body = screen_point(real, 3, 1, FRAME_W // 2, BODY_ROW)
             point_at(pet, body, True)
             target_x = -140

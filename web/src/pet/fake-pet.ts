@@ -21,6 +21,8 @@ export interface FakeWorld {
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
   windowAt: Position;
+  /** The shell's pointer reading, physical pixels; null: it has none and the event's counts. */
+  cursor: () => Promise<Position | null>;
   workArea: WorkArea;
   timers: { at: number; run: () => void }[];
   repeating: { every: number; run: () => void }[];
@@ -44,6 +46,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.shapes = [];
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
+  world.cursor = async () => null;
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
   world.timers = [];
   world.repeating = [];
@@ -79,6 +82,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     scale: async () => 1,
     primaryScale: async () => 1,
     position: async () => ({ ...world.windowAt }),
+    cursor: () => world.cursor(),
     setPosition: async (x, y) => {
       call("set_position", { x, y });
       world.windowAt = { x, y };

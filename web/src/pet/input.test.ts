@@ -87,7 +87,7 @@ describe("press, drag and click", () => {
   it("a press that moves 2 px is a click with the tap sound", async () => {
     const w = world();
     pressDown(w.pet, down);
-    pressMove(w.pet, move(2));
+    await pressMove(w.pet, move(2));
     await pressUp(w.pet);
     expect(w.sounds).toEqual(["tap"]);
     expect(w.pet.prefs.values.position).toBeNull();
@@ -97,22 +97,49 @@ describe("press, drag and click", () => {
     const w = world();
     await moveTo(w.pet, { x: 540, y: 425 });
     pressDown(w.pet, down);
-    pressMove(w.pet, move(3));
+    await pressMove(w.pet, move(3));
     expect(w.pet.engine.dragging).toBe(true);
     expect(w.pet.w.winPos).toEqual({ x: 543, y: 425 });
     expect(w.pet.engine.dragVX).toBeCloseTo(0.3 * (3 / 0.016), 6);
-    pressMove(w.pet, move(0, 32));
+    await pressMove(w.pet, move(0, 32));
     await pressUp(w.pet);
     expect(w.sounds).toEqual([]);
     expect(w.pet.prefs.values.position).toEqual({ x: 540, y: 425 });
     expect(w.pet.engine.dragging).toBe(false);
   });
 
+  it("in the shell the drag follows the pointer read from the screen: stale readings are dropped, the last counts", async () => {
+    const w = world();
+    await moveTo(w.pet, { x: 540, y: 425 });
+    const replies: ((p: { x: number; y: number }) => void)[] = [];
+    w.cursor = () => new Promise((reply) => replies.push(reply));
+    pressDown(w.pet, down);
+    // The events' own screen positions run ahead of the pointer while the window moves.
+    const first = pressMove(w.pet, { ...move(40), screenY: 450 });
+    const second = pressMove(w.pet, { ...move(90, 32), screenY: 400 });
+    replies[1]({ x: 620, y: 470 });
+    await second;
+    expect(w.pet.w.winPos).toEqual({ x: 560, y: 395 });
+    replies[0]({ x: 610, y: 480 });
+    await first;
+    expect(w.pet.w.winPos).toEqual({ x: 560, y: 395 });
+    void pressMove(w.pet, move(200, 48));
+    const up = pressUp(w.pet);
+    replies[2]({ x: 650, y: 500 });
+    await up;
+    expect(w.pet.w.winPos).toEqual({ x: 590, y: 425 });
+    expect(w.pet.prefs.values.position).toEqual({ x: 590, y: 425 });
+    expect(w.calls.filter((c) => c.startsWith("set_position")).slice(-2)).toEqual([
+      'set_position {"x":560,"y":395}',
+      'set_position {"x":590,"y":425}',
+    ]);
+  });
+
   it("a secondary press neither clicks nor drags; the context menu is built only in the shell", async () => {
     const w = world();
     const popup = vi.spyOn(w.pet.tray, "popup");
     expect(pressDown(w.pet, { ...down, button: 2 })).toBe(false);
-    pressMove(w.pet, move(20));
+    await pressMove(w.pet, move(20));
     await pressUp(w.pet);
     expect(w.sounds).toEqual([]);
     expect(w.pet.w.winPos).toEqual({ x: 0, y: 0 });
@@ -151,7 +178,7 @@ describe("press, drag and click", () => {
     await setPeeking(w.pet, true);
     const peekAt = { ...w.pet.w.winPos };
     pressDown(w.pet, down);
-    pressMove(w.pet, { button: 0, screenX: 600, screenY: 400, time: 20 });
+    await pressMove(w.pet, { button: 0, screenX: 600, screenY: 400, time: 20 });
     expect(w.pet.w.fullscreenPeek).toBe(false);
     await pressUp(w.pet);
     await settle();

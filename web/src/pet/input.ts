@@ -5,7 +5,7 @@ import { Bitmap } from "../core/bitmap";
 import { cursorBitmap } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
-import { cursorScale, spriteLeft, spriteTop, type Pet } from "./pet";
+import { cursorScale, spriteLeft, spriteTop, type DragStart, type Pet } from "./pet";
 import { drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
@@ -76,17 +76,48 @@ export function pressDown(pet: Pet, ev: PointerInput): boolean {
   const inp = pet.input;
   inp.pressing = true;
   inp.dragMoved = false;
+  // The window stands still under a press, so the event's screen position is right here.
   inp.dragStart = { sx: ev.screenX, sy: ev.screenY, wx: pet.w.winPos.x, wy: pet.w.winPos.y, t: ev.time };
   inp.dragSample = { x: ev.screenX, t: ev.time };
+  inp.dragReadings = { asked: 0, applied: 0, last: Promise.resolve() };
   return true;
 }
 
-export function pressMove(pet: Pet, ev: PointerInput): void {
+/**
+ * A pointer move while pressed. Once the window moves, an event's screen position is off by
+ * however far the window moved since the web view last looked, and following it moved the
+ * window further still: in the shell the pointer is read from the screen instead.
+ */
+export function pressMove(pet: Pet, ev: PointerInput): Promise<void> {
   const inp = pet.input;
   const start = inp.dragStart;
-  if (!start) return;
-  const ox = ev.screenX - start.sx;
-  const oy = ev.screenY - start.sy;
+  if (!start) return Promise.resolve();
+  if (!pet.inShell) {
+    dragTo(pet, start, ev.screenX, ev.screenY, ev.time);
+    return Promise.resolve();
+  }
+  const readings = inp.dragReadings;
+  const asked = ++readings.asked;
+  const s = cursorScale(pet) || 1;
+  const done = pet.win
+    .cursor()
+    .catch(() => null)
+    .then((p) => {
+      // A reading that comes back after a newer one, or after the next press, is stale.
+      if (inp.dragReadings !== readings || asked <= readings.applied) return;
+      readings.applied = asked;
+      // Without a reading of its own the shell's event is the best there is.
+      if (p) dragTo(pet, start, p.x / s, p.y / s, ev.time);
+      else dragTo(pet, start, ev.screenX, ev.screenY, ev.time);
+    });
+  readings.last = done.catch(() => {});
+  return done;
+}
+
+function dragTo(pet: Pet, start: DragStart, x: number, y: number, time: number): void {
+  const inp = pet.input;
+  const ox = x - start.sx;
+  const oy = y - start.sy;
   const e = pet.engine;
   if (!inp.dragMoved) {
     if (Math.hypot(ox, oy) < DRAG_SLOP) return;
@@ -99,9 +130,9 @@ export function pressMove(pet: Pet, ev: PointerInput): void {
     }
     e.dragBegan();
   }
-  const dt = Math.max(1, ev.time - inp.dragSample.t) / 1000;
-  e.dragVX = e.dragVX * 0.7 + ((ev.screenX - inp.dragSample.x) / dt) * 0.3;
-  inp.dragSample = { x: ev.screenX, t: ev.time };
+  const dt = Math.max(1, time - inp.dragSample.t) / 1000;
+  e.dragVX = e.dragVX * 0.7 + ((x - inp.dragSample.x) / dt) * 0.3;
+  inp.dragSample = { x, t: time };
   pet.w.winPos = { x: Math.floor(start.wx + ox + 0.5), y: Math.floor(start.wy + oy + 0.5) };
   fireAndForget(pet.win.setPosition(pet.w.winPos.x, pet.w.winPos.y));
   updateEyeCenter(pet);
@@ -113,6 +144,8 @@ export async function pressUp(pet: Pet): Promise<void> {
   if (!inp.dragStart) return;
   inp.dragStart = null;
   inp.pressing = false;
+  // The last move's reading still counts: the drop is where the pointer was let go.
+  await inp.dragReadings.last;
   const v = pet.prefs.values;
   if (inp.dragMoved) {
     pet.engine.dragEnded();

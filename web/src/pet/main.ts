@@ -46,7 +46,7 @@ canvas.addEventListener("contextmenu", () => contextMenu(pet));
 canvas.addEventListener("pointerdown", (ev) => {
   if (pressDown(pet, pointer(ev))) canvas.setPointerCapture(ev.pointerId);
 });
-canvas.addEventListener("pointermove", (ev) => pressMove(pet, pointer(ev)));
+canvas.addEventListener("pointermove", (ev) => fireAndForget(pressMove(pet, pointer(ev))));
 canvas.addEventListener("pointerup", () => fireAndForget(pressUp(pet)));
 bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
 

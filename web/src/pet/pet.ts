@@ -85,6 +85,8 @@ export interface InputState {
   dragStart: DragStart | null;
   dragMoved: boolean;
   dragSample: { x: number; t: number };
+  /** The shell's pointer readings of this press: how many asked, the newest applied, the last. */
+  dragReadings: { asked: number; applied: number; last: Promise<void> };
   lastCursor: Point;
   rubSign: Point;
   waitingForKeys: boolean;
@@ -170,6 +172,7 @@ export function createPet(deps: PetDeps): Pet {
       dragStart: null,
       dragMoved: false,
       dragSample: { x: 0, t: 0 },
+      dragReadings: { asked: 0, applied: 0, last: Promise.resolve() },
       lastCursor: { x: 0, y: 0 },
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,

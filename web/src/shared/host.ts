@@ -214,6 +214,15 @@ export const petWindow = {
     ]);
     return { x: outer.x / s, y: outer.y / s };
   },
+  /**
+   * Where the pointer is now, physical screen pixels; null outside the shell. A page event's
+   * screen position is its window-relative one plus where the web view last believed the window
+   * to be, so it runs ahead or behind while the window itself moves.
+   */
+  cursor: async (): Promise<PhysicalPoint | null> => {
+    if (!inShell) return null;
+    return windowCall<PhysicalPoint>("cursor_position");
+  },
   setPosition: async (x: number, y: number): Promise<void> => {
     if (!inShell) return;
     await windowCall("set_position", { x, y });

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""End-to-end tests of dragging the pet as a hand does: many small pointer moves a few
+milliseconds apart, the button held through a pause, then let go. Under openbox alone (a shaped
+window), under openbox with xcompmgr and with no window manager, the window stays exactly as far
+from where it began as the pointer moved: during the drag, at the drop and in the page's idea.
+
+    pet_drag_e2e.py <case> <tovri executable>
+"""
+import os
+
+from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle
+from e2e_checks import check, check_equal, wait_until
+from pet_harness import run_case, xdotool
+from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, point_at, screen_point
+
+START = (1000, 450)
+# Stretches of moves 8 ms apart, the button held and the pointer still between them: a brisk
+# drag (events of 20 px), a shake back, and a slow one (5 px), as a mouse reports them.
+STRETCHES = [((-240, -60), 12), ((160, 0), 8), ((-400, -40), 20), ((-100, 0), 20)]
+STEP_SECONDS = 0.008
+
+
+def hand_moves(from_point, stretch, steps):
+    """One xdotool run of small moves a few milliseconds apart; answers where it ends."""
+    argv = []
+    for i in range(1, steps + 1):
+        argv += ["mousemove", from_point[0] + stretch[0] * i // steps, from_point[1] + stretch[1] * i // steps,
+                 "sleep", STEP_SECONDS]
+    xdotool(*argv)
+    return from_point[0] + stretch[0], from_point[1] + stretch[1]
+
+
+def window_at(pet, window, want, what):
+    """Waits until X has the window at `want` and the page agrees; reports both if not."""
+    seen = {}
+
+    def probe():
+        seen["real"] = geometry(window)[:2]
+        s = pet.try_dump() or {}
+        seen["page"] = tuple(s["win"]["winPos"].values()) if "win" in s else None
+        return seen["real"] == want and seen["page"] == want
+
+    try:
+        wait_until(probe, what, timeout=5)
+    except AssertionError:
+        check(False, f"{what}: X has {seen.get('real')}, the page {seen.get('page')}, the pointer moved it to {want}")
+
+
+def drag(pet, window_manager, compositor, case):
+    out = artifacts_dir(case)
+    with Desktop(window_manager=window_manager, compositor=compositor):
+        pet.write_prefs({"welcomed": True, "position": {"x": START[0], "y": START[1]}})
+        pet.start()
+        window = pet_window(pet)
+        window_at(pet, window, START, "the start")
+        # Pressed where the body is drawn: a jump or the entrance drop moves it away.
+        pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+        real = geometry(window)
+        body = screen_point(real, 3, 1, FRAME_W // 2, BODY_ROW)
+        point_at(pet, body, True)
+        xdotool("mousedown", 1)
+        point = body
+        try:
+            for n, (stretch, steps) in enumerate(STRETCHES, 1):
+                point = hand_moves(point, stretch, steps)
+                # The button held and the pointer still: the window stands where the pointer took it.
+                window_at(pet, window, (START[0] + point[0] - body[0], START[1] + point[1] - body[1]),
+                          f"held after stretch {n}")
+            settle()
+            screenshot(os.path.join(out, "held.png"))
+        finally:
+            xdotool("mouseup", 1)
+        dropped = (START[0] + point[0] - body[0], START[1] + point[1] - body[1])
+        window_at(pet, window, dropped, "the drop")
+        wait_until(lambda: pet.prefs().get("position") == {"x": dropped[0], "y": dropped[1]},
+                   "the dropped position stored", timeout=5)
+        pet.wait_state(lambda s: s.get("action") is None, "the pet at rest after the drop")
+        settle()
+        screenshot(os.path.join(out, "dropped.png"))
+        # The pet under the pointer again: a click on its body is its own.
+        point_at(pet, screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW), True)
+        xdotool("click", 1)
+        s = pet.wait_state(lambda s: s.get("action") == "jump", "a click on the dropped pet")
+        check_equal(s.get("action"), "jump", "a click on the body after the drop")
+        xdotool("mousemove", 5, 5)
+
+
+CASES = {
+    "openbox": lambda pet: drag(pet, True, False, "drag_openbox"),
+    "composited": lambda pet: drag(pet, True, True, "drag_composited"),
+    "bare": lambda pet: drag(pet, False, False, "drag_bare"),
+}
+
+if __name__ == "__main__":
+    run_case(CASES)
