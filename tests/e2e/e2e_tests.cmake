@@ -26,6 +26,23 @@ add_test(NAME tovri_links_no_gui_library
   COMMAND sh -c "! ldd \"$1\" | grep -E 'gtk|gdk|webkit|soup|glib|gobject|X11|xcb|cairo|pango'" sh
     $<TARGET_FILE:tovri>)
 
+# One end-to-end test per case of a script (`<script> <case> <tovri executable>`) under its own
+# Xvfb; screenshots go to e2e-artifacts/ in the build, and exit code 77 means skipped here.
+function(tovri_e2e_cases script prefix)
+  cmake_parse_arguments(E2E "" "TIMEOUT" "CASES" ${ARGN})
+  if(NOT E2E_TIMEOUT)
+    set(E2E_TIMEOUT 120)
+  endif()
+  foreach(case ${E2E_CASES})
+    add_test(NAME ${prefix}_${case}
+      COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
+        ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/${script} ${case} $<TARGET_FILE:tovri>)
+    set_tests_properties(${prefix}_${case} PROPERTIES RESOURCE_LOCK xvfb_display
+      TIMEOUT ${E2E_TIMEOUT} SKIP_RETURN_CODE 77
+      ENVIRONMENT "TOVRI_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
+  endforeach()
+endfunction()
+
 # The pet through the real executable: one cmake file beside each case script (pet window,
 # sound, store, bubble, listener, ...).
 file(GLOB TOVRI_E2E_CASE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*_e2e.cmake)
