@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/file_handle.hpp"
 #include "platform/win32/wide_text.hpp"
 
 namespace tovri {
@@ -28,22 +29,11 @@ FileError os_error(DWORD code) {
 
 FileError last_error() { return os_error(GetLastError()); }
 
-struct Handle {
-  HANDLE h;
-  explicit Handle(HANDLE handle) : h(handle) {}
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool ok() const { return h != INVALID_HANDLE_VALUE; }
-  FileResult close() {
-    HANDLE x = h;
-    h = INVALID_HANDLE_VALUE;
-    if (!CloseHandle(x)) return last_error();
-    return std::nullopt;
-  }
-};
+// Closes the handle now, with the system's error when that fails.
+FileResult close_handle(FileHandle& h) {
+  if (!h.close()) return last_error();
+  return std::nullopt;
+}
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -62,13 +52,13 @@ FileResult write_all(HANDLE h, std::string_view bytes) {
 
 bool file_info_readable(const std::filesystem::path& path) {
   // Follows links, as the information of the file itself is wanted.
-  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return h.ok();
 }
 
 std::optional<FileAttributes> file_attributes(const std::filesystem::path& path) {
-  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
@@ -90,7 +80,7 @@ FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes
 }
 
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path) {
-  Handle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return std::nullopt;
   std::vector<wchar_t> buf(MAX_PATH + 1);
@@ -115,7 +105,7 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
 
 FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
   out.clear();
-  Handle h(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   LARGE_INTEGER size;
@@ -133,7 +123,7 @@ FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) 
 
 FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
-  Handle h(CreateFileW(to.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+  FileHandle h(CreateFileW(to.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.ok()) FlushFileBuffers(h.h);  // a read-only copy cannot be opened so; it stays unflushed
   return std::nullopt;
@@ -144,12 +134,12 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
   // A stale temporary file may carry the read-only or hidden attribute.
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
-  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   if (auto e = write_all(h.h, bytes)) return e;
   if (!FlushFileBuffers(h.h)) return last_error();
-  return h.close();
+  return close_handle(h);
 }
 
 FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

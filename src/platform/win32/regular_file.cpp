@@ -4,28 +4,16 @@
 
 #include <cstdint>
 
+#include "platform/win32/file_handle.hpp"
+
 namespace tovri {
-
-namespace {
-
-struct Handle {
-  HANDLE h;
-  explicit Handle(HANDLE handle) : h(handle) {}
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-};
-
-}  // namespace
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, Links links) {
   // With the reparse-point flag a link is opened itself, and refused below.
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (links == Links::refuse) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  Handle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, flags, nullptr));
   if (h.h == INVALID_HANDLE_VALUE) return std::nullopt;
   // Pipes and character devices (NUL, CON, COM1) are not disk files.
