@@ -133,9 +133,11 @@ describe("pages in Chromium under the content-security policy", () => {
     },
     {
       path: "play.html",
-      // The page's own script was fetched (and, with no error reported, ran).
+      // The page built its ladder from the hint names and drew its dice.
       ready: () =>
-        performance.getEntriesByType("resource").some((entry) => /\/assets\/play-[^/]+\.js$/.test(entry.name)),
+        document.querySelectorAll("#ladder-top button.cell").length === 4 &&
+        !document.getElementById("ladder-canvas").hidden &&
+        document.getElementById("dice-canvas").width > 0,
     },
   ];
 

@@ -67,7 +67,7 @@ async function dump(page: PlayPage): Promise<void> {
     document: { w: document.documentElement.scrollWidth, h: document.documentElement.scrollHeight },
     column: { scrollW: root.scrollWidth, clientW: root.clientWidth },
     boxes: Object.fromEntries(
-      ["dice-go", "ladder-new", "ladder-canvas", "dice-canvas", "result", "tabs"].map((id) => [id, box(document.getElementById(id) as Element)]),
+      ["hero", "dice-go", "ladder-new", "ladder-canvas", "dice-canvas", "result", "tabs"].map((id) => [id, box(document.getElementById(id) as Element)]),
     ),
     overflows: overflows(root),
   };

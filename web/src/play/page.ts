@@ -153,6 +153,10 @@ export async function startPlay(): Promise<PlayPage> {
     shown = id;
     for (const tab of PLAY_TABS) byId<HTMLElement>(`panel-${tab}`).hidden = tab !== id;
     for (const b of tabButtons) b.setAttribute("aria-checked", String(b.dataset.tab === id));
+    // A canvas shown again after the window changed size while it was hidden can stay blank in
+    // WebKitGTK until the next input; drawn once more, it shows at once.
+    if (id === "ladder") drawLadderBoard(ladder);
+    if (id === "dice" && dice.faces.length > 0) showBitmap(diceCanvas, diceBitmap(dice.faces), DICE_SCALE);
     world.showResult("");
   }
 
