@@ -159,7 +159,7 @@ def shoot_window(window, path, state):
                     for px in rows[y][round(hero["left"]):round(hero["right"])])
         rails = state["tab"] != "ladder" or rail_runs(rows, board) != []
         return rows if drawn and rails and rows[mark[1]][mark[0]] == (255, 255, 255) else None
-    return wait_until(shown, f"{os.path.basename(path)} showing the page", timeout=10)
+    return wait_until(shown, f"{os.path.basename(path)} showing the page")
 
 
 def check_crisp(rows, box, where):
