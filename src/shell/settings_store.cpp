@@ -11,6 +11,7 @@
 #include "platform/file_ops.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
+#include "shell/invalid_args.hpp"
 #include "shell/page_bridge.hpp"
 #include "text/utf8.hpp"
 
@@ -29,11 +30,6 @@ StoreAnswer success(Json value) {
   StoreAnswer answer;
   answer.value = std::move(value);
   return answer;
-}
-
-std::string arg_error(std::string_view key, std::string_view command, std::string_view what) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(what);
 }
 
 const Json* find_arg(const Json& args, const char* key) {
@@ -141,7 +137,7 @@ FileResult keep_damaged_file(const std::filesystem::path& file) {
 StoreAnswer load(SettingsStores& stores, const Json& args) {
   const Json* path = find_arg(args, "path");
   if (path == nullptr || !path->is_string()) {
-    return failure(arg_error("path", "load", "expected a file name"));
+    return failure(invalid_args("path", "load", "expected a file name"));
   }
   const std::string name = path->get<std::string>();
   if (auto error = store_file_name_error(name)) return failure(*error);
@@ -182,7 +178,7 @@ StoreAnswer run_command(SettingsStores& stores, std::string_view command, const 
 
   const Json* rid = find_arg(args, "rid");
   if (rid == nullptr || !rid->is_number_integer() || rid->get<std::int64_t>() < 0) {
-    return failure(arg_error("rid", command, "expected a store id"));
+    return failure(invalid_args("rid", command, "expected a store id"));
   }
   auto it = stores.open.find(rid->get<std::uint64_t>());
   if (it == stores.open.end()) {
@@ -204,7 +200,7 @@ StoreAnswer run_command(SettingsStores& stores, std::string_view command, const 
 
   const Json* key = find_arg(args, "key");
   if (key == nullptr || !key->is_string()) {
-    return failure(arg_error("key", command, "expected a string"));
+    return failure(invalid_args("key", command, "expected a string"));
   }
   const std::string name = key->get<std::string>();
   auto found = store.values.find(name);
