@@ -1,6 +1,7 @@
 #include "shell/settings_store.hpp"
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -169,13 +170,99 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
   return success(id);
 }
 
+// The commands on one loaded store, named by the `rid` argument.
+using OpenStoreCommand = StoreAnswer (*)(SettingsStore& store, std::uint64_t id,
+                                         std::string_view command, const Json& args);
+
+StoreAnswer keys(SettingsStore& store, std::uint64_t, std::string_view, const Json&) {
+  Json keys = Json::array();
+  for (const auto& item : store.values.items()) keys.push_back(item.key());
+  return success(std::move(keys));
+}
+
+StoreAnswer save(SettingsStore& store, std::uint64_t, std::string_view, const Json&) {
+  store.changes += store.changes == store.saved_changes ? 1 : 0;  // an explicit save writes
+  if (auto error = save_store_if_changed(store)) return failure(*error);
+  return success(nullptr);
+}
+
+// The `key` argument, or the failure that refuses the call.
+const Json* key_arg(const Json& args, std::string_view command, StoreAnswer& refused) {
+  const Json* key = find_arg(args, "key");
+  if (key == nullptr || !key->is_string()) {
+    refused = failure(invalid_args("key", command, "expected a string"));
+    return nullptr;
+  }
+  return key;
+}
+
+StoreAnswer get(SettingsStore& store, std::uint64_t, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  auto found = store.values.find(key->get<std::string>());
+  const bool exists = found != store.values.end();
+  Json value;
+  if (exists) value = Json::parse(found->dump(-1, ' ', false, StoreJson::error_handler_t::replace));
+  return success(Json{{"exists", exists}, {"value", std::move(value)}});
+}
+
+StoreAnswer has(SettingsStore& store, std::uint64_t, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  return success(store.values.contains(key->get<std::string>()));
+}
+
+StoreAnswer set(SettingsStore& store, std::uint64_t id, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  const std::string name = key->get<std::string>();
+  const Json* value = find_arg(args, "value");
+  // The file holds the value one level down, and must stay readable at the next start.
+  if (value != nullptr && value_nests_deeper_than(*value, MAX_JSON_DEPTH - 1)) {
+    return failure("the value of `" + name + "` nests deeper than " +
+                   std::to_string(MAX_JSON_DEPTH - 1) + " levels");
+  }
+  StoreJson stored = value == nullptr ? StoreJson() : StoreJson::parse(json_text(*value));
+  store.values[name] = std::move(stored);
+  ++store.changes;
+  StoreAnswer answer = success(nullptr);
+  answer.changed = id;
+  return answer;
+}
+
+StoreAnswer remove(SettingsStore& store, std::uint64_t id, std::string_view command,
+                   const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  auto found = store.values.find(key->get<std::string>());
+  const bool exists = found != store.values.end();
+  StoreAnswer answer = success(exists);
+  if (exists) {
+    store.values.erase(found);
+    ++store.changes;
+    answer.changed = id;
+  }
+  return answer;
+}
+
+const std::map<std::string_view, OpenStoreCommand>& open_store_commands() {
+  static const std::map<std::string_view, OpenStoreCommand> table{
+      {"get", get}, {"set", set}, {"has", has}, {"delete", remove}, {"keys", keys}, {"save", save},
+  };
+  return table;
+}
+
 StoreAnswer run_command(SettingsStores& stores, std::string_view command, const Json& args) {
   if (command == "load") return load(stores, args);
-  if (command != "get" && command != "set" && command != "has" && command != "delete" &&
-      command != "keys" && command != "save") {
+  const auto& table = open_store_commands();
+  auto handler = table.find(command);
+  if (handler == table.end()) {
     return failure("command plugin:store|" + std::string(command) + " not found");
   }
-
   const Json* rid = find_arg(args, "rid");
   if (rid == nullptr || !rid->is_number_integer() || rid->get<std::int64_t>() < 0) {
     return failure(invalid_args("rid", command, "expected a store id"));
@@ -184,56 +271,7 @@ StoreAnswer run_command(SettingsStores& stores, std::string_view command, const 
   if (it == stores.open.end()) {
     return failure("store " + std::to_string(rid->get<std::uint64_t>()) + " is not loaded");
   }
-  const std::uint64_t id = it->first;
-  SettingsStore& store = it->second;
-
-  if (command == "keys") {
-    Json keys = Json::array();
-    for (const auto& item : store.values.items()) keys.push_back(item.key());
-    return success(std::move(keys));
-  }
-  if (command == "save") {
-    store.changes += store.changes == store.saved_changes ? 1 : 0;  // an explicit save writes
-    if (auto error = save_store_if_changed(store)) return failure(*error);
-    return success(nullptr);
-  }
-
-  const Json* key = find_arg(args, "key");
-  if (key == nullptr || !key->is_string()) {
-    return failure(invalid_args("key", command, "expected a string"));
-  }
-  const std::string name = key->get<std::string>();
-  auto found = store.values.find(name);
-  const bool exists = found != store.values.end();
-
-  if (command == "get") {
-    Json value;
-    if (exists) value = Json::parse(found->dump(-1, ' ', false, StoreJson::error_handler_t::replace));
-    return success(Json{{"exists", exists}, {"value", std::move(value)}});
-  }
-  if (command == "has") return success(exists);
-  if (command == "set") {
-    const Json* value = find_arg(args, "value");
-    // The file holds the value one level down, and must stay readable at the next start.
-    if (value != nullptr && value_nests_deeper_than(*value, MAX_JSON_DEPTH - 1)) {
-      return failure("the value of `" + name + "` nests deeper than " +
-                     std::to_string(MAX_JSON_DEPTH - 1) + " levels");
-    }
-    StoreJson stored = value == nullptr ? StoreJson() : StoreJson::parse(json_text(*value));
-    store.values[name] = std::move(stored);
-    ++store.changes;
-    StoreAnswer answer = success(nullptr);
-    answer.changed = id;
-    return answer;
-  }
-  // delete
-  StoreAnswer answer = success(exists);
-  if (exists) {
-    store.values.erase(found);
-    ++store.changes;
-    answer.changed = id;
-  }
-  return answer;
+  return handler->second(it->second, it->first, command, args);
 }
 
 }  // namespace
@@ -270,6 +308,12 @@ bool save_changed_stores(SettingsStores& stores) {
     if (save_store_if_changed(store)) all = false;
   }
   return all;
+}
+
+std::vector<std::string_view> store_commands() {
+  std::vector<std::string_view> names{"load"};
+  for (const auto& [name, handler] : open_store_commands()) names.push_back(name);
+  return names;
 }
 
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {

@@ -76,24 +76,26 @@ void process_exit(const FacilityCall& c) {
 
 using FacilityCommands = std::map<std::string_view, FacilityHandler>;
 
+FacilityCommands store_facility() {
+  FacilityCommands commands;
+  for (auto name : store_commands()) commands.emplace(name, store_command_call);
+  return commands;
+}
+
 // The facilities the shell runs itself, by name, and their commands.
-const std::map<std::string_view, FacilityCommands> SHELL_FACILITIES{
-    {"app", {{"version", app_version}, {"name", app_name}, {"identifier", app_identifier}}},
-    {"event",
-     {{"listen", event_listen},
-      {"unlisten", event_unlisten},
-      {"emit", event_emit},
-      {"emit_to", event_emit}}},
-    {"store",
-     {{"load", store_command_call},
-      {"get", store_command_call},
-      {"set", store_command_call},
-      {"has", store_command_call},
-      {"delete", store_command_call},
-      {"keys", store_command_call},
-      {"save", store_command_call}}},
-    {"process", {{"exit", process_exit}}},
-};
+const std::map<std::string_view, FacilityCommands>& shell_facilities() {
+  static const std::map<std::string_view, FacilityCommands> table{
+      {"app", {{"version", app_version}, {"name", app_name}, {"identifier", app_identifier}}},
+      {"event",
+       {{"listen", event_listen},
+        {"unlisten", event_unlisten},
+        {"emit", event_emit},
+        {"emit_to", event_emit}}},
+      {"store", store_facility()},
+      {"process", {{"exit", process_exit}}},
+  };
+  return table;
+}
 
 // Every shell has these; the others run only when the host registered them (AppSetup::facilities).
 constexpr std::array<std::string_view, 6> CORE_FACILITIES{"app",   "event", "window",
@@ -122,7 +124,7 @@ bool in_module(const FacilityCall& c) {
 
 std::vector<std::string> shell_facility_commands() {
   std::vector<std::string> out;
-  for (const auto& [facility, commands] : SHELL_FACILITIES) {
+  for (const auto& [facility, commands] : shell_facilities()) {
     for (const auto& [command, handler] : commands) {
       out.push_back(std::string(facility) + "|" + std::string(command));
     }
@@ -137,8 +139,9 @@ void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandC
   const FacilityCall c{shell, call, key.facility, key.command, view};
   bool handled = false;
   if (provided(shell, key.facility)) {
-    auto facility = SHELL_FACILITIES.find(key.facility);
-    if (facility == SHELL_FACILITIES.end()) {
+    const auto& table = shell_facilities();
+    auto facility = table.find(key.facility);
+    if (facility == table.end()) {
       handled = in_module(c);
     } else if (auto command = facility->second.find(key.command);
                command != facility->second.end()) {
