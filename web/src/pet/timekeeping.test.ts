@@ -154,6 +154,15 @@ describe("break reminder", () => {
     expect(w.pet.engine.message?.text).toBe("일어나서 스트레칭해요");
   });
 
+  it("while the screen is off the counter goes on but no activity is counted", async () => {
+    const { w, tk } = world();
+    w.pet.tick.screenOff = true;
+    await everySecond(w.pet);
+    expect(tk.breakCount).toBe(1);
+    expect(w.pet.stats.record.today).toMatchObject({ activeSeconds: 0, presentSeconds: 0 });
+    expect(w.pet.stats.record.hours.every((h) => h === 0)).toBe(true);
+  });
+
   it("focus starts the counter again", () => {
     const { tk } = world();
     tk.breakCount = 2500;

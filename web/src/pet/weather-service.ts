@@ -1,8 +1,7 @@
 // The weather requests: the forecast and air-quality services (their origins are build settings,
 // named by the pages' content-security policy), with a time-out, read into one reading.
 
-import type { City } from "../cities/cities";
-import { findCity } from "../cities/cities";
+import { findCity, type City } from "../cities/cities";
 import type { WeatherReading } from "./weather";
 
 const ENV = (import.meta as { env?: Record<string, string | undefined> }).env;
