@@ -9,6 +9,8 @@ import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
+import { PetTimekeeping } from "./timekeeping";
+import { jsonGetter } from "./weather-service";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
@@ -35,6 +37,7 @@ const pet = createPet({
     stage.hidden = false;
   },
   ask: (body, title) => askQuestion(body, title),
+  makeTimekeeping: (p) => new PetTimekeeping(p, jsonGetter((url, init) => fetch(url, init), p.later)),
 });
 
 function pointer(ev: PointerEvent): PointerInput {
