@@ -3,7 +3,6 @@
 // their places already through the pet record; each default here does nothing (or answers its
 // neutral value) until its feature supplies the real one.
 
-import type { PetEngine } from "../core/engine";
 import type { Menu, MenuActions, MenuState, TrayIcon } from "./menu";
 
 export interface Tray {
@@ -48,6 +47,7 @@ export interface Timekeeping {
   dropWeather(): void;
 }
 
+/** Trips and perching; built in movement.ts. */
 export interface Movement {
   /** The running trip plan, or none. */
   tripPlan(): unknown;
@@ -104,25 +104,5 @@ export function idleTimekeeping(): Timekeeping {
     showWeatherNotice: () => {},
     refreshWeather: done,
     dropWeather: () => {},
-  };
-}
-
-/** With no trips the engine's trip is all there is to reset. */
-export function idleMovement(engine: PetEngine): Movement {
-  return {
-    tripPlan: () => null,
-    stepTrip: done,
-    followPerch: () => {},
-    perchAway: () => false,
-    canWander: () => false,
-    canPerch: () => false,
-    nextTripAt: () => Infinity,
-    startTrip: done,
-    pollPerch: done,
-    anchorPerch: () => {},
-    resetPerch: () => {
-      engine.trip = null;
-    },
-    perchState: () => ({ rect: null, to: null, ratio: 0 }),
   };
 }

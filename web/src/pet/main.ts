@@ -7,6 +7,7 @@ import { emitToWindow, hostCommands, inShell, listenPayload, petWindow } from ".
 import { askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
 import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
+import { PetMovement } from "./movement";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
 import "./style.css";
@@ -35,6 +36,7 @@ const pet = createPet({
     stage.hidden = false;
   },
   ask: (body, title) => askQuestion(body, title),
+  makeMovement: (p) => new PetMovement(p),
 });
 
 function pointer(ev: PointerEvent): PointerInput {

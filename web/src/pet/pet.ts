@@ -10,7 +10,7 @@ import { fireAndForget } from "../shared/fire-and-forget";
 import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
-import { idleMovement, idleTimekeeping, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
+import { idleTimekeeping, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
 
 export type HostCommands = typeof hostCommands;
 export type PetWindowOps = typeof petWindow;
@@ -124,7 +124,8 @@ export interface PetDeps {
   tray?: Tray;
   updates?: Updates;
   timekeeping?: Timekeeping;
-  movement?: Movement;
+  /** Builds the trips and perching over the finished pet record. */
+  makeMovement(pet: Pet): Movement;
 }
 
 export interface Pet extends PetDeps {
@@ -142,14 +143,13 @@ export interface Pet extends PetDeps {
 
 export function createPet(deps: PetDeps): Pet {
   const engine = deps.engine ?? new PetEngine();
-  const pet: Pet = {
+  const base: Omit<Pet, "movement"> = {
     ...deps,
     engine,
     prefs: deps.prefs ?? new Prefs(),
     tray: deps.tray ?? idleTray(),
     updates: deps.updates ?? idleUpdates(),
     timekeeping: deps.timekeeping ?? idleTimekeeping(),
-    movement: deps.movement ?? idleMovement(engine),
     stats: new LiveStats(undefined, deps.clock),
     w: {
       unit: 3,
@@ -179,6 +179,8 @@ export function createPet(deps: PetDeps): Pet {
     },
     tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false },
   };
+  const pet: Pet = Object.assign(base, { movement: null as unknown as Movement });
+  pet.movement = deps.makeMovement(pet);
   pet.engine.onSound = (name) => playSound(pet, name);
   return pet;
 }
