@@ -15,6 +15,7 @@ const DUMP_SCALE = 3;
 const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
 // Long enough to look at a bubble `say` shows.
 const SAY_SECONDS = 10;
+const MAX_SPEED = 20;
 
 /** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
 export function parsePrefValue(value: string): { key: string; value: unknown } | null {
@@ -131,6 +132,12 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "trip":
       await pet.movement.startTrip(value || "walk");
       break;
+    case "speed": {
+      // Lets a test see a trip through without waiting for it at the pet's own pace.
+      const speed = Number(value);
+      if (value && Number.isFinite(speed) && speed >= 1 && speed <= MAX_SPEED) pet.tick.speed = speed;
+      break;
+    }
     case "replaceable":
       pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
       break;

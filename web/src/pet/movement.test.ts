@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FrontWindow, WorkArea } from "../shared/host";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { setPref } from "./control";
+import { onDebug } from "./debug";
 import { fakeWorld, settle } from "./fake-pet";
 import { pressDown, pressUp } from "./input";
 import { perchPoint, perchWindow, PetMovement } from "./movement";
@@ -166,6 +167,25 @@ describe("trips", () => {
     expect(movement.canWander()).toBe(true);
     change(pet);
     expect(movement.canWander()).toBe(false);
+  });
+
+  it("the debug aid starts a trip and speeds the clock, within bounds, only while debugging", async () => {
+    const { world, pet, movement } = await walker([0], { x: 300, y: 425 });
+    pet.input.passThrough = false;
+    for (const value of ["0.5", "x", "1000"]) await onDebug(pet, { debug: "speed", value });
+    expect(pet.tick.speed).toBe(1);
+    await onDebug(pet, { debug: "speed", value: "10" });
+    await onDebug(pet, { debug: "trip", value: "walk" });
+    expect(movement.tripPlan()).toMatchObject({ kind: "walk", targetX: 4 });
+    world.time.mono += TICK_MS;
+    animationTick(pet);
+    await settle();
+    // Ten ticks' worth of engine time: 26 px a second for 10/12 s.
+    expect(pet.engine.now).toBeCloseTo(10 / 12, 6);
+    expect(pet.w.winPos.x).toBe(278);
+    world.answers.debug = false;
+    await onDebug(pet, { debug: "speed", value: "1" });
+    expect(pet.tick.speed).toBe(10);
   });
 
   it("a pet left below a shrunken work area walks back up onto its ground line", async () => {

@@ -97,6 +97,8 @@ export interface ClockState {
   frameCount: number;
   secondCount: number;
   screenOff: boolean;
+  /** How many engine seconds pass in one real second: above 1 only through the debug aid. */
+  speed: number;
 }
 
 /** What the page needs from around it; `createPet` fills the state. */
@@ -177,7 +179,7 @@ export function createPet(deps: PetDeps): Pet {
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,
     },
-    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false },
+    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false, speed: 1 },
   };
   const pet: Pet = Object.assign(base, { movement: null as unknown as Movement });
   pet.movement = deps.makeMovement(pet);
