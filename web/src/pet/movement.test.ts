@@ -291,6 +291,11 @@ describe("perching", () => {
     await movement.pollPerch();
     await follow(world, 2);
     expect(pet.w.winPos).toEqual({ x: 160, y: 425 });
+    // A panel now covers the stored place: home is held inside what is left.
+    world.workArea = { x: 0, y: 0, w: 800, h: 400 };
+    for (let i = 0; i < 8; i++) await movement.pollPerch();
+    await follow(world, 2);
+    expect(pet.w.winPos).toEqual({ x: 160, y: 231 });
   });
 
   it("polls 4 times a second for 2 s after a change, then once a second, and not at all when it cannot perch", async () => {

@@ -60,6 +60,12 @@ export function perchPoint(r: FrontWindow, wa: WorkArea, ratio: number, size: { 
   };
 }
 
+/** The place held inside the work area: a stored place may lie where a monitor or panel has changed since. */
+export function insideArea(p: Position, wa: WorkArea, size: { winW: number; winH: number; unit: number }): Position {
+  const ground = round(wa.y + wa.h - size.winH + 5 * size.unit);
+  return { x: round(clamp(p.x, wa.x, wa.x + wa.w - size.winW)), y: round(clamp(p.y, wa.y, ground)) };
+}
+
 /**
  * Moves the window with one call and nothing asked back: at 12 steps a second the window's own
  * moved event tells the page of any place the window manager chose instead.
@@ -241,7 +247,7 @@ export class PetMovement implements Movement {
     }
     if (!r) {
       const home = pet.prefs.values.position;
-      this.perchTarget = home ? { x: home.x, y: home.y } : null;
+      this.perchTarget = home ? insideArea(home, wa, pet.w) : null;
       return;
     }
     if (first) this.perchRatio = (pet.w.winPos.x + pet.w.winW / 2 - r.x) / r.w;
