@@ -5,7 +5,7 @@ import { setPref } from "./control";
 import { onDebug } from "./debug";
 import { fakeWorld, settle } from "./fake-pet";
 import { pressDown, pressUp } from "./input";
-import { perchPoint, perchWindow, PetMovement } from "./movement";
+import { insideArea, perchPoint, perchWindow, PetMovement } from "./movement";
 import { computeSize, homePosition, moveTo } from "./window";
 
 afterEach(() => {
@@ -221,6 +221,15 @@ describe("perching", () => {
     ["no windows", [], null],
   ])("a front window %s", (_name, list, chosen) => {
     expect(perchWindow(list, WA)).toEqual(chosen);
+  });
+
+  it.each([
+    ["home on a wide screen, the window past its edge but not the sprite", { x: 1020, y: 625 }, { x: 1020, y: 625 }],
+    ["the sprite past the right edge", { x: 1100, y: 625 }, { x: 1068, y: 625 }],
+    ["below and left of it", { x: -200, y: 700 }, { x: -68, y: 631 }],
+    ["above it, the bubble's room may stick out", { x: 10, y: -80 }, { x: 10, y: -52 }],
+  ])("a stored place %s", (_name, p, inside) => {
+    expect(insideArea(p, { x: 0, y: 0, w: 1280, h: 800 }, size)).toEqual(inside);
   });
 
   /** A perching pet, its centre at x 300 (ratio 0.5 on a 400 px window at x 100). */

@@ -1,6 +1,7 @@
 // The pet moving by itself: wandering trips (a walk along the bottom of the work area or a climb up
 // a rope and back) and perching on the top edge of another program's front window.
 
+import { FRAME_H, FRAME_W } from "../core/body";
 import type { FrontWindow, Position, WorkArea } from "../shared/host";
 import type { Movement } from "./features";
 import type { Pet } from "./pet";
@@ -60,10 +61,18 @@ export function perchPoint(r: FrontWindow, wa: WorkArea, ratio: number, size: { 
   };
 }
 
-/** The place held inside the work area: a stored place may lie where a monitor or panel has changed since. */
+/**
+ * The place moved just enough that the sprite lies inside the work area (its feet no lower than
+ * the ground line): a stored place may lie where a monitor or panel has changed since.
+ */
 export function insideArea(p: Position, wa: WorkArea, size: { winW: number; winH: number; unit: number }): Position {
+  const side = (size.winW - FRAME_W * size.unit) / 2;
+  const top = size.winH - FRAME_H * size.unit;
   const ground = round(wa.y + wa.h - size.winH + 5 * size.unit);
-  return { x: round(clamp(p.x, wa.x, wa.x + wa.w - size.winW)), y: round(clamp(p.y, wa.y, ground)) };
+  return {
+    x: round(clamp(p.x, wa.x - side, wa.x + wa.w - size.winW + side)),
+    y: round(clamp(p.y, wa.y - top, ground)),
+  };
 }
 
 /**
