@@ -167,6 +167,19 @@ def perch(pet):
             at = place(window)
             time.sleep(1)
             check_equal(place(window), at, "the perched pet stays still")
+            # Its own settings window and a tool window in front are passed over.
+            tool = Note("tovri-perch-tool", 100, 100, 500, 400)
+            try:
+                subprocess.run(["xprop", "-id", str(tool.window), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"], check=True, timeout=10)
+                debug(pet, "open-settings", None)
+                wait_until(lambda: len(window_ids(pid=pet.proc.pid)) >= 2, "the settings window", timeout=10)
+                time.sleep(1.5)
+                check(on_top_edge(window, front), f"still on the front window: the pet at {place(window)}")
+                settle()
+                screenshot(os.path.join(out, "passed-over.png"))
+            finally:
+                tool.close()
             xdotool("windowmove", front.window, 500, 420)
             wait_perched(pet, window, front, "following the moved window", 2)
             settle()
@@ -260,8 +273,10 @@ def shrink(pet):
                 done = s.get("wander", {}).get("nextTripAt", 0) > 0 and s["wander"]["trip"] is None
                 return done and y == ground and 4 <= x <= SCREEN_W - WIN_W - 4 and (x, y)
             try:
-                at = wait_until(walked_inside, "the pet walked back inside", timeout=10)
-                wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]}, "the place stored", timeout=5)
+                wait_until(walked_inside, "the pet walked back inside", timeout=10)
+                debug(pet, "speed", "1")
+                wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", place(window)[:2])),
+                           "the place stored", timeout=5)
             except AssertionError as e:
                 check(False, f"{e}: the pet at {place(window)}, the page's trip {pet.state()['wander']}, "
                              f"stored {pet.prefs().get('position')}")
