@@ -51,7 +51,7 @@ export function perchWindow(list: readonly FrontWindow[], wa: WorkArea): FrontWi
 
 /** Where the window stands to sit on r at the ratio along its width. */
 export function perchPoint(r: FrontWindow, wa: WorkArea, ratio: number, size: { winW: number; winH: number; unit: number }): Position {
-  const n = 44 * size.unit;
+  const n = FRAME_H * size.unit;
   const room = r.y - wa.y >= n + 4;
   const surface = Math.min(wa.y + wa.h, Math.max(wa.y + n, room ? r.y : r.y + r.h));
   const cx = r.x + clamp(ratio, RATIO_MIN, RATIO_MAX) * r.w;
