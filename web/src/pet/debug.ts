@@ -153,5 +153,9 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "dump":
       await dump(pet);
       break;
+    case "play":
+      // For the play window's own debug aid.
+      await pet.emit("play", "debug", value);
+      break;
   }
 }
