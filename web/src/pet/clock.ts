@@ -18,7 +18,7 @@ export function animationTick(pet: Pet): void {
     c.frameCount += 1;
     if (c.frameCount % 3 !== 0) return;
   }
-  const dt = Math.min(MAX_STEP, (now - c.lastTickAt) / 1000);
+  const dt = Math.min(MAX_STEP, (now - c.lastTickAt) / 1000) * c.speed;
   e.tick(dt);
   c.lastTickAt = now;
   if (pet.movement.tripPlan()) fireAndForget(pet.movement.stepTrip(dt));

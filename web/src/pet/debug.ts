@@ -17,6 +17,7 @@ const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
 const SAY_SECONDS = 10;
 // As the focus shortcut starts it.
 const FOCUS_MINUTES = 25;
+const MAX_SPEED = 20;
 
 /** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
 export function parsePrefValue(value: string): { key: string; value: unknown } | null {
@@ -140,6 +141,12 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "trip":
       await pet.movement.startTrip(value || "walk");
       break;
+    case "speed": {
+      // Lets a test see a trip through without waiting for it at the pet's own pace.
+      const speed = Number(value);
+      if (value && Number.isFinite(speed) && speed >= 1 && speed <= MAX_SPEED) pet.tick.speed = speed;
+      break;
+    }
     case "replaceable":
       pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
       break;

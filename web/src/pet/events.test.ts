@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { listenAll } from "./events";
 import { fakeWorld, settle } from "./fake-pet";
 
@@ -18,5 +18,23 @@ describe("window moves", () => {
     world.moved?.();
     await settle();
     expect(pet.w.winPos).toEqual({ x: 300, y: 250 });
+  });
+
+  it("at the place the page itself asked for, read nothing back", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    listenAll(pet);
+    const read = vi.spyOn(pet.win, "position");
+    pet.w.winPos = { x: 120, y: 90 };
+    await pet.win.setPosition(120, 90);
+    world.moved?.();
+    await settle();
+    expect(read).not.toHaveBeenCalled();
+    // The window manager put it elsewhere.
+    world.windowAt = { x: 130, y: 90 };
+    world.moved?.();
+    await settle();
+    expect(read).toHaveBeenCalled();
+    expect(pet.w.winPos).toEqual({ x: 130, y: 90 });
   });
 });

@@ -83,9 +83,16 @@ export function listenAll(pet: Pet): void {
  * the window when it is first shown, pushing it back on screen).
  */
 export function onWindowMoved(pet: Pet): void {
-  pet.win.onMoved(() => {
-    if (!pet.input.dragStart) fireAndForget(refreshPosition(pet));
+  pet.win.onMoved((e) => {
+    if (!pet.input.dragStart && !atAskedPlace(pet, e.payload)) fireAndForget(refreshPosition(pet));
   });
+}
+
+/** The window stands where the page last put it: a walking pet need not read that back each step. */
+function atAskedPlace(pet: Pet, payload: unknown): boolean {
+  const p = record(payload);
+  const s = pet.w.winScale || 1;
+  return p.x === Math.round(pet.w.winPos.x * s) && p.y === Math.round(pet.w.winPos.y * s);
 }
 
 /** Registered once start-up has begun. */

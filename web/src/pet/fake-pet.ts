@@ -3,7 +3,8 @@
 
 import { PetEngine } from "../core/engine";
 import { Prefs } from "../shared/prefs";
-import type { Position, WorkArea } from "../shared/host";
+import type { FrontWindow, Position, WorkArea } from "../shared/host";
+import { PetMovement } from "./movement";
 import { createPet, spriteLeft, spriteTop, type HostCommands, type Pet, type PetWindowOps } from "./pet";
 import { PetTimekeeping } from "./timekeeping";
 
@@ -25,6 +26,8 @@ export interface FakeWorld {
   /** The shell's pointer reading, physical pixels; null: it has none and the event's counts. */
   cursor: () => Promise<Position | null>;
   workArea: WorkArea;
+  /** What `front_windows` answers, front to back. */
+  frontWindows: FrontWindow[];
   timers: { at: number; run: () => void }[];
   repeating: { every: number; run: () => void }[];
   time: { mono: number; wall: Date };
@@ -51,6 +54,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.windowAt = { x: 0, y: 0 };
   world.cursor = async () => null;
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
+  world.frontWindows = [];
   world.timers = [];
   world.repeating = [];
   world.time = { mono: 1000, wall: new Date(2026, 2, 7, 14, 0, 0) };
@@ -71,7 +75,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     idleSeconds: answer("idle_seconds", () => world.answers.idle),
     fullscreenActive: answer("fullscreen_active", () => world.answers.fullscreen),
     screenOff: answer("screen_off", () => false),
-    frontWindows: answer("front_windows", () => []),
+    frontWindows: answer("front_windows", () => world.frontWindows.map((r) => ({ ...r }))),
     agentsStatus: answer("agents_status", () => []),
     agentLink: async (id) => void call("agent_link", id),
     agentUnlink: async (id) => void call("agent_unlink", id),
@@ -158,6 +162,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
         world.weather.asked.push(url);
         return world.weather.answer(url);
       }),
+    makeMovement: (p) => new PetMovement(p),
   });
   world.runLater = (ms) => {
     for (const t of world.timers.filter((t) => t.at <= ms)) t.run();

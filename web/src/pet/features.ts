@@ -3,7 +3,6 @@
 // the trips and perching. The page calls them at their places through the pet record; each
 // default here does nothing (or answers its neutral value) until its feature supplies the real one.
 
-import type { PetEngine } from "../core/engine";
 import type { Menu, MenuActions, MenuState, TrayIcon } from "./menu";
 
 export interface Tray {
@@ -48,6 +47,7 @@ export interface Timekeeping {
   dropWeather(): void;
 }
 
+/** Trips and perching; built in movement.ts. */
 export interface Movement {
   /** The running trip plan, or none. */
   tripPlan(): unknown;
@@ -88,25 +88,5 @@ export function idleUpdates(): Updates {
     known: () => false,
     state: () => ({ status: "idle", next: null }),
     errorText: "",
-  };
-}
-
-/** With no trips the engine's trip is all there is to reset. */
-export function idleMovement(engine: PetEngine): Movement {
-  return {
-    tripPlan: () => null,
-    stepTrip: done,
-    followPerch: () => {},
-    perchAway: () => false,
-    canWander: () => false,
-    canPerch: () => false,
-    nextTripAt: () => Infinity,
-    startTrip: done,
-    pollPerch: done,
-    anchorPerch: () => {},
-    resetPerch: () => {
-      engine.trip = null;
-    },
-    perchState: () => ({ rect: null, to: null, ratio: 0 }),
   };
 }

@@ -7,6 +7,7 @@ import { emitToWindow, hostCommands, inShell, listenPayload, petWindow } from ".
 import { askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
 import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
+import { PetMovement } from "./movement";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
 import { PetTimekeeping } from "./timekeeping";
@@ -38,6 +39,7 @@ const pet = createPet({
   },
   ask: (body, title) => askQuestion(body, title),
   makeTimekeeping: (p) => new PetTimekeeping(p, jsonGetter((url, init) => fetch(url, init), p.later)),
+  makeMovement: (p) => new PetMovement(p),
 });
 
 function pointer(ev: PointerEvent): PointerInput {

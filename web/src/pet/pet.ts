@@ -10,7 +10,7 @@ import { fireAndForget } from "../shared/fire-and-forget";
 import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
-import { idleMovement, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
+import { idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
 
 export type HostCommands = typeof hostCommands;
 export type PetWindowOps = typeof petWindow;
@@ -97,6 +97,8 @@ export interface ClockState {
   frameCount: number;
   secondCount: number;
   screenOff: boolean;
+  /** How many engine seconds pass in one real second: above 1 only through the debug aid. */
+  speed: number;
 }
 
 /** What the page needs from around it; `createPet` fills the state. */
@@ -123,9 +125,10 @@ export interface PetDeps {
   prefs?: Prefs;
   tray?: Tray;
   updates?: Updates;
-  movement?: Movement;
   /** Builds the focus timer, breaks and daily notices over the finished pet record. */
   makeTimekeeping(pet: Pet): Timekeeping;
+  /** Builds the trips and perching over the finished pet record. */
+  makeMovement(pet: Pet): Movement;
 }
 
 export interface Pet extends PetDeps {
@@ -149,9 +152,9 @@ export function createPet(deps: PetDeps): Pet {
     prefs: deps.prefs ?? new Prefs(),
     tray: deps.tray ?? idleTray(),
     updates: deps.updates ?? idleUpdates(),
-    // Set below, once the record it works on exists.
+    // Set below, once the record they work on exists.
     timekeeping: null as unknown as Timekeeping,
-    movement: deps.movement ?? idleMovement(engine),
+    movement: null as unknown as Movement,
     // The clock is read through the record: the debug aid may move it.
     stats: new LiveStats(undefined, () => pet.clock()),
     w: {
@@ -180,9 +183,10 @@ export function createPet(deps: PetDeps): Pet {
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,
     },
-    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false },
+    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false, speed: 1 },
   };
   pet.timekeeping = deps.makeTimekeeping(pet);
+  pet.movement = deps.makeMovement(pet);
   pet.engine.onSound = (name) => playSound(pet, name);
   return pet;
 }

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the pet moving by itself under openbox: wandering along the bottom of the
+work area and up a rope, perching on the top edge of another program's front window (xmessage),
+following it, moving on when it closes, a drop while perching, and a work area that shrinks under
+a panel. Window places are read with `xdotool getwindowgeometry`; the pet's clock is sped up
+through the debug aid where a trip would otherwise take long.
+
+    pet_move_e2e.py <case> <tovri executable>
+"""
+import os
+import re
+import subprocess
+import time
+
+from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
+from e2e_checks import check, check_equal, end_process, wait_until
+from pet_harness import SCREEN_H, SCREEN_W, run_case, xdotool
+from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, point_at, screen_point
+
+# Size 3 at scale 1: the window is 280 × 184 and the frame's row 39 sits 15 px above its bottom.
+WIN_W, WIN_H, FEET = 280, 184, 15
+HOME = (SCREEN_W - 120 - WIN_W // 2, SCREEN_H - 6 - WIN_H + FEET)
+
+
+def place(window):
+    """(x, y, w, h) of a window as xdotool reports it."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", str(window)], capture_output=True, text=True,
+                         check=True, timeout=10).stdout
+    x, y = map(int, re.search(r"Position:\s+(-?\d+),(-?\d+)", out).groups())
+    w, h = map(int, re.search(r"Geometry:\s+(\d+)x(\d+)", out).groups())
+    return x, y, w, h
+
+
+def frame_extents(window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                         timeout=10).stdout
+    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
+
+
+def frame(window):
+    """The window's outer frame (x, y, w, h) with openbox's decorations, as the pet sees it."""
+    x, y, w, h = geometry(window)
+    left, right, top, bottom = frame_extents(window)
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+class Note:
+    """An xmessage window of a given size and place, ended by its id."""
+
+    def __init__(self, name, x, y, w, h):
+        self.name = name
+        self.proc = subprocess.Popen(["xmessage", "-name", name, "-geometry", f"{w}x{h}+{x}+{y}", name],
+                                     start_new_session=True, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = wait_until(lambda: (window_ids(name=name) or [None])[0], f"the {name} window")
+        wait_until(lambda: frame_extents(self.window) != (0, 0, 0, 0), f"the {name} window framed")
+
+    def close(self):
+        end_process(self.proc)
+
+
+def on_top_edge(window, note):
+    """The pet's feet are on the note's top edge and its centre over the note."""
+    x, y, w, h = place(window)
+    fx, fy, fw, _ = frame(note.window)
+    return y + h - FEET == fy and fx <= x + w / 2 <= fx + fw
+
+
+def wait_perched(pet, window, note, what, timeout):
+    try:
+        wait_until(lambda: on_top_edge(window, note), what, timeout=timeout)
+    except AssertionError:
+        check(False, f"{what}: the pet at {place(window)}, the window's frame {frame(note.window)}, "
+                     f"the page's perch {pet.try_dump().get('perch')}")
+
+
+def wait_at(window, want, what, timeout):
+    try:
+        wait_until(lambda: place(window)[:2] == want, what, timeout=timeout)
+    except AssertionError:
+        check(False, f"{what}: the pet at {place(window)[:2]}, not {want}")
+
+
+def debug(pet, name, value):
+    pet.send({"debug": name, "value": value})
+
+
+def start_pet(pet, prefs):
+    pet.write_prefs(dict({"welcomed": True}, **prefs))
+    pet.start()
+    window = pet_window(pet)
+    pet.wait_state(lambda s: s.get("action") is None and s.get("bubble") is None, "the pet at rest")
+    return window
+
+
+def start_trip(pet, kind):
+    """Asks for a trip until one of that kind runs (a walk to a spot too near starts none)."""
+    def probe():
+        debug(pet, "trip", kind)
+        s = pet.try_dump() or {}
+        trip = (s.get("wander") or {}).get("trip")
+        return trip if trip and trip.get("kind") == kind else None
+    return wait_until(probe, f"a {kind} trip", timeout=10)
+
+
+def wander(pet):
+    out = artifacts_dir("move_wander")
+    with Desktop():
+        window = start_pet(pet, {"wander": True, "position": {"x": 500, "y": HOME[1]}})
+        # The first trip starts by itself as soon as the pet may wander.
+        s = pet.wait_state(lambda s: s["wander"]["trip"] is not None, "a trip of its own")
+        check(s["wander"]["can"], "wandering allowed")
+        debug(pet, "speed", "2")
+        plan = start_trip(pet, "walk")
+        left, right, ground = 4, SCREEN_W - WIN_W - 4, SCREEN_H - WIN_H + FEET
+        check(left <= plan["targetX"] <= right, f"the walk's target {plan} inside the strip")
+        seen = []
+        end = time.monotonic() + 20
+        while time.monotonic() < end and (not seen or seen[-1][0] != plan["targetX"]):
+            seen.append(place(window)[:2])
+            if len(seen) == 5:
+                screenshot(os.path.join(out, "walking.png"))
+            time.sleep(0.1)
+        xs = [x for x, _ in seen]
+        check(len(set(xs)) >= 4, f"the window walks: {seen}")
+        step = 1 if plan["targetX"] > xs[0] else -1
+        check(all((b - a) * step >= 0 for a, b in zip(xs, xs[1:])), f"always toward the target: {seen}")
+        check(all(left <= x <= right and y <= ground for x, y in seen), f"inside the work area: {seen}")
+        check(seen[-1][1] == ground, f"on the ground line {ground}: {seen[-1]}")
+        s = pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
+        at = place(window)[:2]
+        check_equal(at, (plan["targetX"], ground), "where the walk ended")
+        try:
+            wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]}, "the place stored", timeout=5)
+        except AssertionError:
+            check(False, f"the place {at} stored: {pet.prefs().get('position')}, the page {pet.state()['win']}")
+
+
+def climb(pet):
+    out = artifacts_dir("move_climb")
+    with Desktop():
+        window = start_pet(pet, {"wander": True, "position": {"x": 500, "y": HOME[1]}})
+        debug(pet, "speed", "3")
+        plan = start_trip(pet, "climb")
+        check(HOME[1] - 220 <= plan["targetY"] <= HOME[1] - 60, f"a rope of 60 to 220 px: {plan}")
+        wait_until(lambda: place(window)[1] <= HOME[1] - 40, "the pet up the rope", timeout=10)
+        screenshot(os.path.join(out, "climbing.png"))
+        check_equal(place(window)[0], 500, "a climb keeps its x")
+        pet.wait_state(lambda s: s["wander"]["trip"] is None, "the climb's end")
+        check_equal(place(window)[:2], (500, HOME[1]), "back down where it started")
+
+
+def perch(pet):
+    out = artifacts_dir("move_perch")
+    with Desktop():
+        back = Note("tovri-perch-back", 150, 300, 420, 300)
+        front = Note("tovri-perch-front", 650, 350, 460, 320)
+        try:
+            window = start_pet(pet, {"perch": True, "position": {"x": 900, "y": HOME[1]}})
+            wait_perched(pet, window, front, "perched on the front window", 10)
+            s = pet.state()
+            check_equal(s["perch"]["rect"], dict(zip("xywh", frame(front.window))), "the window perched on")
+            settle()
+            screenshot(os.path.join(out, "perched.png"))
+            # Still while the window is: no jitter.
+            at = place(window)
+            time.sleep(1)
+            check_equal(place(window), at, "the perched pet stays still")
+            # Its own settings window and a tool window in front are passed over.
+            tool = Note("tovri-perch-tool", 100, 100, 500, 400)
+            try:
+                subprocess.run(["xprop", "-id", str(tool.window), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                                "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_UTILITY"], check=True, timeout=10)
+                debug(pet, "open-settings", None)
+                wait_until(lambda: len(window_ids(pid=pet.proc.pid)) >= 2, "the settings window", timeout=10)
+                time.sleep(1.5)
+                check(on_top_edge(window, front), f"still on the front window: the pet at {place(window)}")
+                settle()
+                screenshot(os.path.join(out, "passed-over.png"))
+            finally:
+                tool.close()
+            xdotool("windowmove", front.window, 500, 420)
+            wait_perched(pet, window, front, "following the moved window", 2)
+            settle()
+            screenshot(os.path.join(out, "followed.png"))
+            front.close()
+            wait_perched(pet, window, back, "on the next window once the front one closed", 4)
+            back.close()
+            wait_at(window, (900, HOME[1]), "home once no window is left", 4)
+            check_equal(pet.prefs().get("position"), {"x": 900, "y": HOME[1]}, "perching stores no place")
+        finally:
+            front.close()
+            back.close()
+
+
+def perch_drop(pet):
+    out = artifacts_dir("move_perch_drop")
+    with Desktop():
+        note = Note("tovri-perch-drop", 300, 300, 600, 300)
+        try:
+            window = start_pet(pet, {"perch": True, "position": {"x": 600, "y": HOME[1]}})
+            wait_perched(pet, window, note, "perched", 10)
+            pet.wait_state(lambda s: s["perch"]["to"] is not None and s["win"]["winPos"] == s["perch"]["to"],
+                           "settled on the window")
+            body = screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW)
+            point_at(pet, body, True)
+            xdotool("mousedown", 1)
+            try:
+                for i in range(1, 21):
+                    xdotool("mousemove", body[0] - 8 * i, body[1], "sleep", 0.01)
+            finally:
+                xdotool("mouseup", 1)
+            xdotool("mousemove", 5, 5)
+            wait_until(lambda: pet.prefs().get("position", {}).get("x", 0) <= 600 - 150, "the drop stored", timeout=5)
+            dropped = place(window)
+            time.sleep(1)
+            check_equal(place(window), dropped, "the dropped pet stays where dropped")
+            fx, _, fw, _ = frame(note.window)
+            ratio = (dropped[0] + WIN_W / 2 - fx) / fw
+            xdotool("windowmove", note.window, 200, 400)
+            wait_perched(pet, window, note, "on the moved window", 3)
+            wait_until(lambda: pet.state()["perch"]["to"] == dict(zip("xy", place(window)[:2])), "settled", timeout=3)
+            fx2, _, fw2, _ = frame(note.window)
+            x = place(window)[0]
+            check(abs((x + WIN_W / 2 - fx2) / fw2 - ratio) <= 1 / fw2,
+                  f"the dropped ratio {ratio:.3f} kept: at {x} on {frame(note.window)}")
+            settle()
+            screenshot(os.path.join(out, "dropped-and-followed.png"))
+        finally:
+            note.close()
+
+
+def set_strut(window, bottom):
+    """Makes the window a dock that keeps `bottom` px at the screen's bottom for itself."""
+    subprocess.run(["xprop", "-id", str(window), "-f", "_NET_WM_WINDOW_TYPE", "32a", "-set",
+                    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"], check=True, timeout=10)
+    subprocess.run(["xprop", "-id", str(window), "-f", "_NET_WM_STRUT", "32c", "-set", "_NET_WM_STRUT",
+                    f"0, 0, 0, {bottom}"], check=True, timeout=10)
+
+
+def work_area_height():
+    out = subprocess.run(["xprop", "-root", "_NET_WORKAREA"], capture_output=True, text=True, timeout=10).stdout
+    m = re.search(r"=\s*(-?\d+),\s*(-?\d+),\s*(\d+),\s*(\d+)", out)
+    return int(m.group(4)) if m else None
+
+
+def shrink(pet):
+    out = artifacts_dir("move_shrink")
+    with Desktop():
+        panel = Note("tovri-panel", 0, 0, 200, 60)
+        try:
+            window = start_pet(pet, {"perch": True, "position": {"x": HOME[0], "y": HOME[1]}})
+            wait_at(window, HOME, "home with no window to sit on", 5)
+            # A panel takes the lower 300 px: the pet's stored place is now below the work area.
+            set_strut(panel.window, 300)
+            wait_until(lambda: work_area_height() == SCREEN_H - 300, "the smaller work area", timeout=5)
+            inside = (HOME[0], SCREEN_H - 300 - WIN_H + FEET)
+            wait_at(window, inside, "the perching pet back inside", 4)
+            settle()
+            screenshot(os.path.join(out, "perch-inside.png"))
+            # Perching off goes back to the stored place, below the work area now (as far down as
+            # openbox lets it); a wandering pet there walks back up onto the smaller ground line.
+            ground = SCREEN_H - 300 - WIN_H + FEET
+            debug(pet, "pref", "perch=false")
+            wait_until(lambda: place(window)[1] > ground, "the pet below the work area again", timeout=3)
+            debug(pet, "speed", "10")
+            debug(pet, "pref", "wander=true")
+
+            def walked_inside():
+                x, y, _, _ = place(window)
+                s = pet.try_dump() or {}
+                done = s.get("wander", {}).get("nextTripAt", 0) > 0 and s["wander"]["trip"] is None
+                return done and y == ground and 4 <= x <= SCREEN_W - WIN_W - 4 and (x, y)
+            try:
+                wait_until(walked_inside, "the pet walked back inside", timeout=10)
+                debug(pet, "speed", "1")
+                wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", place(window)[:2])),
+                           "the place stored", timeout=5)
+            except AssertionError as e:
+                check(False, f"{e}: the pet at {place(window)}, the page's trip {pet.state()['wander']}, "
+                             f"stored {pet.prefs().get('position')}")
+            screenshot(os.path.join(out, "walked-inside.png"))
+        finally:
+            panel.close()
+
+
+CASES = {
+    "wander": wander,
+    "climb": climb,
+    "perch": perch,
+    "perch_drop": perch_drop,
+    "shrink": shrink,
+}
+
+if __name__ == "__main__":
+    run_case(CASES)
