@@ -9,6 +9,8 @@ import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
+import { shellSurfaces } from "./surfaces";
+import { shellTray } from "./tray";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
@@ -36,6 +38,7 @@ const pet = createPet({
   },
   ask: (body, title) => askQuestion(body, title),
 });
+pet.tray = shellTray(pet, shellSurfaces);
 
 function pointer(ev: PointerEvent): PointerInput {
   return { button: ev.button, screenX: ev.screenX, screenY: ev.screenY, time: ev.timeStamp };
