@@ -18,6 +18,7 @@
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/language_tags.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
@@ -48,6 +49,7 @@ struct ModuleShell {
   std::uint64_t next_listener = 1;
   SettingsStores stores;
   std::shared_ptr<SingleInstance> instance;
+  std::unique_ptr<GlobalShortcuts> shortcuts;
 
   bool has_facility(const char* name) const {
     return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
@@ -204,6 +206,42 @@ void schedule_store_save(ModuleShell& shell, std::uint64_t id) {
 
 std::string not_found(const std::string& cmd) { return "command " + cmd + " not found"; }
 
+// Loop thread: the global-shortcut facility; its keys reach the registering window as the event
+// `global-shortcut` with `shortcut` and `state` ("Pressed" or "Released").
+void run_global_shortcut(ModuleShell& shell, const std::string& command, const CommandCall& call) {
+  if (!shell.shortcuts) {
+    ModuleShell* s = &shell;
+    shell.shortcuts = std::make_unique<GlobalShortcuts>([s](int id, bool pressed) {
+      post(*s, 0, [s, id, pressed] {
+        const auto* grab = s->shortcuts ? s->shortcuts->find(id) : nullptr;
+        if (grab == nullptr) return;
+        deliver_event(*s, grab->label, "global-shortcut",
+                      Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
+      });
+    });
+  }
+  if (command == "register") {
+    const Json& args = call.args();
+    auto list = args.find("shortcuts");
+    if (list == args.end()) list = args.find("shortcut");
+    Json shortcuts = list == args.end() ? Json() : *list;
+    if (shortcuts.is_string()) shortcuts = Json::array({shortcuts});
+    if (auto error = shell.shortcuts->register_all(shortcuts, call.label())) return call.reject(*error);
+    return call.resolve(nullptr);
+  }
+  if (command == "unregister_all") {
+    shell.shortcuts->unregister_all();
+    return call.resolve(nullptr);
+  }
+  call.reject(not_found(call.name()));
+}
+
+// The facilities the GTK module carries out itself: native menus, pictures, the tray, the opener.
+bool module_facility(const FacilityCommand& key) {
+  return key.facility == "image" || key.facility == "menu" || key.facility == "tray" ||
+         key.facility == "opener" || (key.facility == "resources" && key.command == "close");
+}
+
 // Loop thread: one facility command of a page, allowed already.
 void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandCall& call,
                   std::uint64_t view) {
@@ -253,6 +291,12 @@ void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandC
       label = named->get<std::string>();
     }
     auto [ok, text] = window_call(shell, label, key.command, args);
+    if (!ok) return call.reject(text);
+    return call.resolve(Json::parse(text, nullptr, false));
+  } else if (key.facility == "global-shortcut") {
+    return run_global_shortcut(shell, key.command, call);
+  } else if (module_facility(key)) {
+    auto [ok, text] = window_call(shell, call.label(), call.name(), args);
     if (!ok) return call.reject(text);
     return call.resolve(Json::parse(text, nullptr, false));
   } else if (key.facility == "store" && shell.has_facility(FACILITY_STORE)) {

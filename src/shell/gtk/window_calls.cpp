@@ -117,6 +117,7 @@ void set_fixed_size(GtkWindow* window, int width, int height) {
 
 bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
                  const Json& args, std::string& result) {
+  if (op.rfind("plugin:", 0) == 0) return call_surface(shell, label, op, args, result);
   GdkDisplay* display = gdk_display_get_default();
 
   // Queries that need no window.

@@ -142,7 +142,8 @@ export function shellTray(pet: Pet, surfaces: Surfaces): Tray {
   return {
     buildMenu,
     trayIconImage,
-    create: (icon, menu) => holder.show(icon, menu),
+    // A desktop without a tray leaves the pet without one; the start goes on.
+    create: (icon, menu) => holder.show(icon, menu).catch(() => {}),
     update: (menu, icon) => fireAndForget(holder.update(icon ?? null, menu)),
     popup: (menu) =>
       fireAndForget(
