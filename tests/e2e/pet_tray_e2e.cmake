@@ -1,11 +1,13 @@
 # The tray, the pet's menus and the global shortcuts, each case on a session bus of its own
 # (dbus-run-session) with the tests' own StatusNotifierWatcher where a tray host is needed.
 find_program(TOVRI_DBUS_RUN_SESSION dbus-run-session)
-if(TOVRI_DBUS_RUN_SESSION)
+# Debian's own Python, which has python3-dbus and python3-gi.
+find_program(TOVRI_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(TOVRI_DBUS_RUN_SESSION AND TOVRI_SYSTEM_PYTHON)
   foreach(case tray right_click shortcuts shortcut_taken)
     add_test(NAME pet_tray_e2e_${case}
       COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-        ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_tray_e2e.py ${case}
+        ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_tray_e2e.py ${case}
         $<TARGET_FILE:tovri>)
     set_tests_properties(pet_tray_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120
       SKIP_RETURN_CODE 77 ENVIRONMENT "TOVRI_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")

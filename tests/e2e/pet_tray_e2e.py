@@ -197,8 +197,14 @@ def case_right_click(pet):
         point_at(pet, body, True)
         before = set(window_ids(pid=pet.proc.pid))
         xdotool("click", 3)
-        popped = wait_until(lambda: [w for w in window_ids(pid=pet.proc.pid) if w not in before], "a menu window")
-        mx, my, mw, mh = geometry(popped[0])
+        def menu_window():
+            # GTK's own small helper windows off the screen are not the menu.
+            for w in window_ids(pid=pet.proc.pid):
+                g = geometry(w)
+                if w not in before and g[0] >= 0 and g[2] > 20:
+                    return g
+            return None
+        mx, my, mw, mh = wait_until(menu_window, "a menu window")
         settle()
         screenshot(os.path.join(out, "menu.png"))
         check(abs(mx - body[0]) <= 4 and abs(my - body[1]) <= 4 or (mx <= body[0] <= mx + mw and my <= body[1] <= my + mh),
