@@ -175,6 +175,19 @@ def case_tray(pet):
         wait_until(lambda: icon_pixels(tray.props(item))[2] != after, "a pink picture")
         check_icon(tray.props(item), "pink", "cat in pink")
 
+        # Settings opens its window; with play on, the play submenu opens the play window.
+        def big_windows():
+            return [w for w in window_ids(pid=pet.proc.pid) if geometry(w)[2] > 300]
+        shown = len(big_windows())
+        tray.click(item, dict(outline(tray.layout(item)))["Settings…"])
+        wait_until(lambda: len(big_windows()) == shown + 1, "the settings window from the menu")
+        pet.send({"debug": "pref", "value": "play=true"})
+        wait_until(lambda: "  Dice" in dict(outline(tray.layout(item))), "the play submenu")
+        tray.click(item, dict(outline(tray.layout(item)))["  Dice"])
+        wait_until(lambda: len(big_windows()) == shown + 2, "the play window from the menu")
+        settle()
+        screenshot(os.path.join(out, "windows.png"))
+
         # Quit from the tray: the process ends and the stores are saved.
         quit_id = dict(outline(tray.layout(item)))["Quit"]
         tray.click(item, quit_id)
@@ -184,7 +197,6 @@ def case_tray(pet):
         pet.proc = None
     finally:
         tray.close()
-    del out
 
 
 def case_right_click(pet):

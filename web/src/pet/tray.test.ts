@@ -119,6 +119,15 @@ describe("tray holder", () => {
     expect(shell.calls.filter((c) => c.startsWith("tray"))).toEqual([]);
   });
 
+  it("turning play on gives the tray's menu its play submenu", async () => {
+    const { pet, shell } = withTray();
+    await pet.tray.create(pet.tray.trayIconImage("tovri", "linux"), menuOf(pet));
+    setPref(pet, "play", true);
+    await settle();
+    const rid = Number(shell.calls.filter((c) => c.startsWith("set_menu")).pop()?.split(" ")[1]);
+    expect(JSON.stringify(shell.menus.get(rid))).toContain('"text":"놀이"');
+  });
+
   it("does nothing outside the shell or before the tray exists", async () => {
     const outside = withTray({ inShell: false });
     await outside.pet.tray.create(outside.pet.tray.trayIconImage("tovri", "windows"), menuOf(outside.pet));
