@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   setup.config.windows.push_back(pet);
 
   setup.facilities = {tovri::FACILITY_SINGLE_INSTANCE, tovri::FACILITY_STORE,
-                      tovri::FACILITY_PROCESS};
+                      tovri::FACILITY_PROCESS, "opener", "global-shortcut"};
 
   auto calls = std::make_shared<std::vector<std::string>>();
   setup.invoke_handler = [calls](const tovri::CommandCall& call, const tovri::AppHandle& app) {

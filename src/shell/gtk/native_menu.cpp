@@ -1,5 +1,6 @@
 // Native menus from the pages' item lists, popped up at the pointer. Their items call back into
 // the page that made them as the event `menu-event` with the item's id.
+#include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
 
 namespace tovri::gtk {
@@ -10,18 +11,13 @@ constexpr int MAX_DEPTH = 8;
 
 struct ItemTarget {
   GtkShell* shell;
-  std::string label;
+  std::uint64_t view;
   std::string id;
 };
 
 void raise_menu_event(GtkMenuItem*, gpointer data) {
   const auto* target = static_cast<const ItemTarget*>(data);
-  WebWindow* w = find_window(*target->shell, target->label);
-  if (w == nullptr || w->view == nullptr) return;
-  const std::string payload = Json{{"id", target->id}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-  const std::string script = "window.__TOVRI__ && window.__TOVRI__.__event(\"menu-event\", " +
-                             Json(payload).dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-  webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  raise_event(*target->shell, target->view, "menu-event", Json{{"id", target->id}});
 }
 
 void free_target(gpointer data, GClosure*) { delete static_cast<ItemTarget*>(data); }
@@ -37,7 +33,7 @@ bool flag_of(const Json& item, const char* key, bool fallback) {
   return it != item.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-bool fill(GtkShell& shell, const std::string& label, GtkMenuShell* menu, const Json& items, int depth,
+bool fill(GtkShell& shell, std::uint64_t view, GtkMenuShell* menu, const Json& items, int depth,
           std::string& error) {
   if (!items.is_array()) {
     error = "invalid menu: `items` must be a list";
@@ -67,7 +63,7 @@ bool fill(GtkShell& shell, const std::string& label, GtkMenuShell* menu, const J
       GtkWidget* sub = gtk_menu_new();
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), sub);
       gtk_menu_shell_append(menu, entry);
-      if (!fill(shell, label, GTK_MENU_SHELL(sub), item.contains("items") ? item["items"] : Json(), depth + 1, error)) {
+      if (!fill(shell, view, GTK_MENU_SHELL(sub), item.contains("items") ? item["items"] : Json(), depth + 1, error)) {
         return false;
       }
       continue;
@@ -90,7 +86,7 @@ bool fill(GtkShell& shell, const std::string& label, GtkMenuShell* menu, const J
       entry = gtk_menu_item_new_with_label(text->c_str());
     }
     gtk_widget_set_sensitive(entry, flag_of(item, "enabled", true));
-    g_signal_connect_data(entry, "activate", G_CALLBACK(raise_menu_event), new ItemTarget{&shell, label, *id},
+    g_signal_connect_data(entry, "activate", G_CALLBACK(raise_menu_event), new ItemTarget{&shell, view, *id},
                           free_target, GConnectFlags(0));
     gtk_menu_shell_append(menu, entry);
   }
@@ -99,10 +95,10 @@ bool fill(GtkShell& shell, const std::string& label, GtkMenuShell* menu, const J
 
 }  // namespace
 
-GtkMenu* menu_from_items(GtkShell& shell, const std::string& label, const Json& items, std::string& error) {
+GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items, std::string& error) {
   GtkWidget* menu = gtk_menu_new();
   g_object_ref_sink(menu);
-  if (!fill(shell, label, GTK_MENU_SHELL(menu), items, 0, error)) {
+  if (!fill(shell, view, GTK_MENU_SHELL(menu), items, 0, error)) {
     gtk_widget_destroy(menu);
     g_object_unref(menu);
     return nullptr;

@@ -1,6 +1,8 @@
 // The page side of the native surfaces: resource ids and the facility commands.
 #include "shell/gtk/surfaces.hpp"
 
+#include "shell/gtk/facility.hpp"
+
 #include <map>
 #include <variant>
 
@@ -80,22 +82,23 @@ bool made(std::string& result, std::int64_t rid) {
   return true;
 }
 
-bool run(GtkShell& shell, const std::string& label, const std::string& key, const Json& args, std::string& result) {
+bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key, const Json& args,
+         std::string& result) {
   std::string& error = result;
   auto& r = resources();
-  if (key == "plugin:image|new") {
+  if (key == "image|new") {
     GdkPixbuf* image = image_from_args(args, error);
     return image && made(result, r.add(image));
   }
-  if (key == "plugin:menu|new") {
-    GtkMenu* menu = menu_from_items(shell, label, args.contains("items") ? args["items"] : Json(), error);
-    return menu && made(result, r.add(MenuResource{menu, label}));
+  if (key == "menu|new") {
+    GtkMenu* menu = menu_from_items(shell, view, args.contains("items") ? args["items"] : Json(), error);
+    return menu && made(result, r.add(MenuResource{menu}));
   }
-  if (key == "plugin:menu|popup") {
+  if (key == "menu|popup") {
     auto* menu = find<MenuResource>(args, "rid", "menu", error);
     return menu && popup_menu(shell, label, menu->menu, error) && done(result);
   }
-  if (key == "plugin:resources|close") {
+  if (key == "resources|close") {
     auto it = args.find("rid");
     auto found = it != args.end() && it->is_number_integer() ? r.items.find(it->get<std::int64_t>()) : r.items.end();
     if (found == r.items.end()) {
@@ -107,7 +110,7 @@ bool run(GtkShell& shell, const std::string& label, const std::string& key, cons
     release(gone);
     return done(result);
   }
-  if (key == "plugin:tray|new") {
+  if (key == "tray|new") {
     auto id = text_arg(args, "id", error);
     if (!id) return false;
     if (tray_id_taken(*id)) {
@@ -123,38 +126,48 @@ bool run(GtkShell& shell, const std::string& label, const std::string& key, cons
     AppIndicator* tray = tray_new(*id, *icon, menu->menu, *tooltip, error);
     return tray && made(result, r.add(tray));
   }
-  if (key.rfind("plugin:tray|", 0) == 0) {
+  if (key.rfind("tray|", 0) == 0) {
     auto** tray = find<AppIndicator*>(args, "rid", "tray icon", error);
     if (!tray) return false;
-    if (key == "plugin:tray|set_icon") {
+    if (key == "tray|set_icon") {
       auto** icon = find<GdkPixbuf*>(args, "icon", "picture", error);
       return icon && tray_set_icon(*tray, *icon, error) && done(result);
     }
-    if (key == "plugin:tray|set_menu") {
+    if (key == "tray|set_menu") {
       auto* menu = find<MenuResource>(args, "menu", "menu", error);
       if (!menu) return false;
       tray_set_menu(*tray, menu->menu);
       return done(result);
     }
-    if (key == "plugin:tray|set_tooltip") {
+    if (key == "tray|set_tooltip") {
       auto tooltip = text_arg(args, "tooltip", error);
       if (!tooltip) return false;
       tray_set_tooltip(*tray, *tooltip);
       return done(result);
     }
     // Template pictures are a menu-bar idea of macOS; here the picture shows as it is.
-    if (key == "plugin:tray|set_icon_as_template") return done(result);
+    if (key == "tray|set_icon_as_template") return done(result);
   }
-  if (key == "plugin:opener|open_url") return open_url(args, error) && done(result);
-  error = "command " + key + " not found";
+  if (key == "opener|open_url") return open_url(args, error) && done(result);
+  error = "command plugin:" + key + " not found";
   return false;
 }
 
 }  // namespace
 
-bool call_surface(GtkShell& shell, const std::string& label, const std::string& key, const Json& args,
-                  std::string& result) {
-  return run(shell, label, key, args.is_object() ? args : Json::object(), result);
+bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key,
+                  const Json& args, std::string& result) {
+  return run(shell, view, label, key, args.is_object() ? args : Json::object(), result);
+}
+
+void answer_surface(const FacilityCall& call, const char* facility) {
+  std::string result;
+  const std::string key = std::string(facility) + "|" + std::string(call.command);
+  if (call_surface(call.shell, call.view, call.label, key, call.args, result)) {
+    call.reply.ok_text(result);
+  } else {
+    call.reply.error(result);
+  }
 }
 
 }  // namespace tovri::gtk

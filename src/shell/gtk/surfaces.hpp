@@ -11,19 +11,25 @@
 
 namespace tovri::gtk {
 
-// A menu and the window whose page hears its items.
 struct MenuResource {
   GtkMenu* menu = nullptr;  // owned reference
-  std::string label;
 };
+
+// The image, menu, tray, resources and opener commands by their keys "<facility>|<command>":
+// true and the JSON result, or false and the error text. `view` hears the menus' items.
+bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key,
+                  const Json& args, std::string& result);
+// Answers a facility call through `call_surface`.
+struct FacilityCall;
+void answer_surface(const FacilityCall& call, const char* facility);
 
 // An RGBA picture from `rgba` (a list of bytes, row by row), `width` and `height`; nothing and
 // `error` when they do not fit together.
 GdkPixbuf* image_from_args(const Json& args, std::string& error);
 
-// A GtkMenu from the page's items; its items raise `menu-event` with their id on the window
-// `label`. Nothing and `error` for items that do not parse.
-GtkMenu* menu_from_items(GtkShell& shell, const std::string& label, const Json& items, std::string& error);
+// A GtkMenu from the page's items; its items raise `menu-event` with their id on the web view
+// `view`. Nothing and `error` for items that do not parse.
+GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items, std::string& error);
 // Pops the menu up at the pointer over the window `label`.
 bool popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu, std::string& error);
 
