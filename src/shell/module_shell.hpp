@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/global_shortcuts.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
 #include "shell/settings_store.hpp"
@@ -38,6 +39,7 @@ struct ModuleShell {
   std::uint64_t next_listener = 1;
   SettingsStores stores;
   std::shared_ptr<SingleInstance> instance;
+  std::unique_ptr<GlobalShortcuts> shortcuts;
 
   bool has_facility(std::string_view name) const {
     return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=

@@ -74,6 +74,39 @@ void process_exit(const FacilityCall& c) {
   c.shell.app.ops().exit(code);
 }
 
+// Global shortcuts grab keys on the desktop module's own X connection; a key reaches the window
+// that registered it as the event `global-shortcut` with `shortcut` and `state` ("Pressed" once
+// while held, then "Released").
+GlobalShortcuts& shortcuts_of(ModuleShell& shell) {
+  if (!shell.shortcuts) {
+    ModuleShell* s = &shell;
+    shell.shortcuts = std::make_unique<GlobalShortcuts>([s](int id, bool pressed) {
+      post(*s, 0, [s, id, pressed] {
+        const auto* grab = s->shortcuts ? s->shortcuts->find(id) : nullptr;
+        if (grab == nullptr) return;
+        deliver_event(*s, grab->label, "global-shortcut",
+                      Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
+      });
+    });
+  }
+  return *shell.shortcuts;
+}
+
+void shortcut_register(const FacilityCall& c) {
+  const Json& args = c.call.args();
+  auto list = args.find("shortcuts");
+  if (list == args.end()) list = args.find("shortcut");
+  Json wanted = list == args.end() ? Json() : *list;
+  if (wanted.is_string()) wanted = Json::array({wanted});
+  if (auto error = shortcuts_of(c.shell).register_all(wanted, c.call.label())) return c.call.reject(*error);
+  c.call.resolve(nullptr);
+}
+
+void shortcut_unregister_all(const FacilityCall& c) {
+  shortcuts_of(c.shell).unregister_all();
+  c.call.resolve(nullptr);
+}
+
 using FacilityCommands = std::map<std::string_view, FacilityHandler>;
 
 FacilityCommands store_facility() {
@@ -93,13 +126,14 @@ const std::map<std::string_view, FacilityCommands>& shell_facilities() {
         {"emit_to", event_emit}}},
       {"store", store_facility()},
       {"process", {{"exit", process_exit}}},
+      {"global-shortcut", {{"register", shortcut_register}, {"unregister_all", shortcut_unregister_all}}},
   };
   return table;
 }
 
 // Every shell has these; the others run only when the host registered them (AppSetup::facilities).
-constexpr std::array<std::string_view, 6> CORE_FACILITIES{"app",   "event", "window",
-                                                          "image", "menu",  "tray"};
+constexpr std::array<std::string_view, 7> CORE_FACILITIES{"app",   "event", "window",   "image",
+                                                          "menu",  "tray",  "resources"};
 
 bool provided(const ModuleShell& shell, std::string_view facility) {
   return std::find(CORE_FACILITIES.begin(), CORE_FACILITIES.end(), facility) !=

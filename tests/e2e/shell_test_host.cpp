@@ -47,7 +47,10 @@ tovri::PermissionTable permissions() {
       "plugin:window|set_ignore_cursor_events", "plugin:window|set_shape",
       "plugin:store|load", "plugin:store|get", "plugin:store|set", "plugin:store|has",
       "plugin:store|delete", "plugin:store|keys", "plugin:store|save",
-      "plugin:process|exit"};
+      "plugin:process|exit",
+      "plugin:image|new", "plugin:menu|new", "plugin:menu|popup", "plugin:resources|close",
+      "plugin:tray|new", "plugin:tray|set_menu", "plugin:global-shortcut|register",
+      "plugin:opener|open_url"};
   tovri::PermissionTable table;
   for (const char* key : keys) table[key].push_back({{"pet", "settings", "play"}});
   return table;
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
   setup.config.windows.push_back(pet);
 
   setup.facilities = {tovri::FACILITY_SINGLE_INSTANCE, tovri::FACILITY_STORE,
-                      tovri::FACILITY_PROCESS};
+                      tovri::FACILITY_PROCESS, "opener", "global-shortcut"};
 
   auto calls = std::make_shared<std::vector<std::string>>();
   setup.invoke_handler = [calls](const tovri::CommandCall& call, const tovri::AppHandle& app) {

@@ -35,6 +35,20 @@ typedef int (*tovri_desktop_window_fn)(void* context, const tovri_desktop_window
 /* Called for each raw key event: `down` 1 for a press, 0 for a release; `code` the key code. */
 typedef void (*tovri_desktop_key_fn)(int down, uint32_t code);
 
+/* Modifier bits of `grab_hotkey`. */
+#define TOVRI_HOTKEY_SHIFT 1u
+#define TOVRI_HOTKEY_CONTROL 2u
+#define TOVRI_HOTKEY_ALT 4u
+#define TOVRI_HOTKEY_SUPER 8u
+/* What `grab_hotkey` gives when it grabs nothing. */
+#define TOVRI_HOTKEY_NO_DISPLAY 0
+#define TOVRI_HOTKEY_TAKEN (-1)  /* another client holds the key (BadAccess) */
+#define TOVRI_HOTKEY_NO_KEY (-2) /* no such key name, or the keyboard has no such key */
+
+/* Called on the module's shortcut thread when a grabbed key goes down (`pressed` 1, once while it
+ * is held) or up (0); `id` as `grab_hotkey` gave it. Must return at once. */
+typedef void (*tovri_desktop_hotkey_fn)(int id, int pressed);
+
 typedef struct tovri_desktop_module {
   uint32_t abi_version; /* TOVRI_DESKTOP_ABI_VERSION */
 
@@ -51,6 +65,13 @@ typedef struct tovri_desktop_module {
   int (*watch_keys)(tovri_desktop_key_fn on_key);
   /* The pointer in physical pixels of the root window; 0 when the display cannot be had. */
   int (*pointer_position)(int32_t* x, int32_t* y);
+  /* Grabs the key named `keysym` (an X keysym name such as "p" or "F5") with the `modifiers` on
+   * the root window, whatever NumLock and CapsLock are, and reports it to `on_key` (the last
+   * handler given serves every grab). Gives the grab's id (above 0) or a TOVRI_HOTKEY_ value.
+   * Any thread. */
+  int (*grab_hotkey)(uint32_t modifiers, const char* keysym, tovri_desktop_hotkey_fn on_key);
+  /* Releases every grab of `grab_hotkey`. Any thread. */
+  void (*ungrab_hotkeys)(void);
 } tovri_desktop_module;
 
 typedef const tovri_desktop_module* (*tovri_desktop_module_entry_fn)(void);

@@ -45,8 +45,24 @@ int pointer_position(int32_t* x, int32_t* y) {
   }
 }
 
+int grab_hotkey(uint32_t modifiers, const char* keysym, tovri_desktop_hotkey_fn on_key) {
+  try {
+    return tovri::x11::grab_hotkey(modifiers, keysym, on_key);
+  } catch (...) {
+    return TOVRI_HOTKEY_NO_DISPLAY;
+  }
+}
+
+void ungrab_hotkeys() {
+  try {
+    tovri::x11::ungrab_hotkeys();
+  } catch (...) {
+  }
+}
+
 const tovri_desktop_module MODULE = {
     TOVRI_DESKTOP_ABI_VERSION, idle_ms, fullscreen_active, front_windows, watch_keys, pointer_position,
+    grab_hotkey, ungrab_hotkeys,
 };
 
 }  // namespace

@@ -12,7 +12,37 @@ Display* QUERY_DISPLAY = nullptr;
 // Windows vanish between listing and reading them: their errors only mean "skip it".
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
+// The trap in place: its display and the first error seen.
+Display* TRAP_DISPLAY = nullptr;
+int TRAP_ERROR = 0;
+XErrorHandler TRAP_PREVIOUS = nullptr;
+
+int trap_error(Display* display, XErrorEvent* error) {
+  if (display != TRAP_DISPLAY) return TRAP_PREVIOUS ? TRAP_PREVIOUS(display, error) : 0;
+  if (TRAP_ERROR == 0) TRAP_ERROR = error->error_code;
+  return 0;
+}
+
 }  // namespace
+
+ErrorTrap::ErrorTrap(Display* display) : lock_(QUERY_MUTEX) {
+  TRAP_DISPLAY = display;
+  TRAP_ERROR = 0;
+  previous_ = XSetErrorHandler(trap_error);
+  TRAP_PREVIOUS = previous_;
+}
+
+ErrorTrap::~ErrorTrap() {
+  XSync(TRAP_DISPLAY, False);
+  XSetErrorHandler(previous_);
+  TRAP_DISPLAY = nullptr;
+  TRAP_PREVIOUS = nullptr;
+}
+
+int ErrorTrap::sync() {
+  XSync(TRAP_DISPLAY, False);
+  return TRAP_ERROR;
+}
 
 Query::Query(bool trap_errors) : lock_(QUERY_MUTEX) {
   if (QUERY_DISPLAY == nullptr) QUERY_DISPLAY = XOpenDisplay(nullptr);

@@ -31,6 +31,23 @@ class Query {
 
 Atom atom(Display* display, const char* name);
 
+// Catches the X errors of `display`'s requests made while it lives (the handler is the process's
+// one, so it is swapped under the queries' lock); others still go to the handler before.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* display);
+  ~ErrorTrap();
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Waits for the replies of every request so far; the first error code caught since, or 0.
+  int sync();
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+  XErrorHandler previous_ = nullptr;
+};
+
 // A property of 32-bit items (CARDINAL, ATOM, WINDOW) as whole numbers; nothing when missing or
 // when the window is gone.
 std::optional<std::vector<unsigned long>> long_property(Display* display, Window window, Atom property,

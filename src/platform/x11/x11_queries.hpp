@@ -11,5 +11,7 @@ int fullscreen_active();
 int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* context);
 int watch_keys(tovri_desktop_key_fn on_key);
 int pointer_position(std::int32_t* x, std::int32_t* y);
+int grab_hotkey(std::uint32_t modifiers, const char* keysym, tovri_desktop_hotkey_fn on_key);
+void ungrab_hotkeys();
 
 }  // namespace tovri::x11

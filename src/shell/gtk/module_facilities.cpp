@@ -6,10 +6,20 @@
 namespace tovri::gtk {
 
 extern const FacilityCommands WINDOW_FACILITY;  // window_calls.cpp
+extern const FacilityCommands IMAGE_FACILITY;
+extern const FacilityCommands MENU_FACILITY;
+extern const FacilityCommands TRAY_FACILITY;
+extern const FacilityCommands RESOURCES_FACILITY;
+extern const FacilityCommands OPENER_FACILITY;
 
 const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
   static const std::map<std::string_view, const FacilityCommands*> table{
       {"window", &WINDOW_FACILITY},
+      {"image", &IMAGE_FACILITY},
+      {"menu", &MENU_FACILITY},
+      {"tray", &TRAY_FACILITY},
+      {"resources", &RESOURCES_FACILITY},
+      {"opener", &OPENER_FACILITY},
   };
   return table;
 }

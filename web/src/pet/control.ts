@@ -35,6 +35,10 @@ function sideEffect(pet: Pet, key: string, value: unknown): void {
       fireAndForget(setPeeking(pet, Boolean(value) || pet.w.fullscreenPeek));
       refreshTray(pet);
       break;
+    case "play":
+      // The tray's menu gains or loses its play submenu at once.
+      refreshTray(pet);
+      break;
     case "typing":
       fireAndForget(value ? ensureKeys(pet, true) : pet.host.stopKeys());
       break;

@@ -3,7 +3,10 @@
 // the trips and perching. The page calls them at their places through the pet record; each
 // default here does nothing (or answers its neutral value) until its feature supplies the real one.
 
-import type { Menu, MenuActions, MenuState, TrayIcon } from "./menu";
+import { buildMenu, type Menu, type MenuActions, type MenuState } from "./menu";
+import { trayIconImage, type TrayPicture } from "./tray-icon";
+
+export type TrayIcon = TrayPicture;
 
 export interface Tray {
   buildMenu(state: MenuState, actions: MenuActions): Menu;
@@ -71,8 +74,8 @@ const done = (): Promise<void> => Promise.resolve();
 
 export function idleTray(): Tray {
   return {
-    buildMenu: () => null,
-    trayIconImage: () => null,
+    buildMenu,
+    trayIconImage,
     create: done,
     update: () => {},
     popup: () => {},

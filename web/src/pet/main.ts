@@ -12,6 +12,8 @@ import { createPet } from "./pet";
 import { startPet } from "./startup";
 import { PetTimekeeping } from "./timekeeping";
 import { jsonGetter } from "./weather-service";
+import { shellSurfaces } from "./surfaces";
+import { shellTray } from "./tray";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
@@ -41,6 +43,7 @@ const pet = createPet({
   makeTimekeeping: (p) => new PetTimekeeping(p, jsonGetter((url, init) => fetch(url, init), p.later)),
   makeMovement: (p) => new PetMovement(p),
 });
+pet.tray = shellTray(pet, shellSurfaces);
 
 function pointer(ev: PointerEvent): PointerInput {
   return { button: ev.button, screenX: ev.screenX, screenY: ev.screenY, time: ev.timeStamp };

@@ -1,0 +1,60 @@
+// Pictures from the pages' bytes.
+#include "shell/gtk/surfaces.hpp"
+
+namespace tovri::gtk {
+
+namespace {
+
+constexpr std::int64_t MAX_SIDE = 1024;
+
+std::optional<std::int64_t> side(const Json& args, const char* key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->is_number_integer()) return std::nullopt;
+  const auto v = it->get<std::int64_t>();
+  if (v < 1 || v > MAX_SIDE) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+GdkPixbuf* image_from_args(const Json& args, std::string& error) {
+  const auto width = side(args, "width");
+  const auto height = side(args, "height");
+  if (!width || !height) {
+    error = "invalid args `width`, `height` for command `new`: expected whole numbers from 1 to 1024";
+    return nullptr;
+  }
+  auto bytes = args.find("rgba");
+  if (bytes == args.end() || !bytes->is_array()) {
+    error = "invalid args `rgba` for command `new`: expected a list of bytes";
+    return nullptr;
+  }
+  const std::size_t expected = static_cast<std::size_t>(*width * *height * 4);
+  if (bytes->size() != expected) {
+    error = "the picture has " + std::to_string(bytes->size()) + " bytes where " + std::to_string(*width) + " x " +
+            std::to_string(*height) + " RGBA needs " + std::to_string(expected);
+    return nullptr;
+  }
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width), static_cast<int>(*height));
+  if (pixbuf == nullptr) {
+    error = "out of memory for the picture";
+    return nullptr;
+  }
+  guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  std::size_t i = 0;
+  for (std::int64_t y = 0; y < *height; ++y) {
+    for (std::int64_t x = 0; x < *width * 4; ++x, ++i) {
+      const Json& b = (*bytes)[i];
+      if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
+        g_object_unref(pixbuf);
+        error = "invalid args `rgba` for command `new`: byte " + std::to_string(i) + " is not a whole number from 0 to 255";
+        return nullptr;
+      }
+      pixels[y * stride + x] = static_cast<guchar>(b.get<std::int64_t>());
+    }
+  }
+  return pixbuf;
+}
+
+}  // namespace tovri::gtk

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the pet's native surfaces: the tray item on the session bus (read back as
+a tray host would, through StatusNotifierItem and dbusmenu), the right-click menu, the global
+shortcuts and the opener.
+
+    dbus-run-session -- pet_tray_e2e.py <case> <tovri executable>
+"""
+import ctypes
+import ctypes.util
+import os
+import subprocess
+import sys
+import time
+
+from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
+from e2e_checks import check, check_equal, end_process, wait_until
+from pet_harness import run_case, xdotool
+from pet_window_e2e import BODY_ROW, FRAME_W, point_at, screen_point
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BODY = {"mint": (32, 191, 169), "pink": (242, 129, 152)}
+INK = (19, 33, 44)
+
+KO_MENU = [
+    "집중 타이머 >", "  25분", "  50분", "  -", "  그만하기 (off)",
+    "모양 >", "  [x] 토브리", "  [ ] 강아지", "  [ ] 고양이", "  [ ] 햄스터", "  [ ] 토끼", "  [ ] 곰", "  [ ] 병아리",
+    "[ ] 숨기기", "-", "설정…", "종료",
+]
+
+
+def start(pet, prefs, stderr_path=None):
+    """Starts the pet as the harness does, keeping its standard error when asked."""
+    pet.write_prefs(dict({"welcomed": True}, **prefs))
+    if stderr_path is None:
+        return pet.start()
+    err = open(stderr_path, "wb")
+    real_popen = subprocess.Popen
+
+    def popen(*args, **kwargs):
+        kwargs["stderr"] = err
+        return real_popen(*args, **kwargs)
+
+    subprocess.Popen = popen
+    try:
+        pet.start()
+    finally:
+        subprocess.Popen = real_popen
+        err.close()
+
+
+# The tray, as a host sees it.
+
+class Tray:
+    def __init__(self, folder):
+        import dbus
+        self.dbus = dbus
+        self.items = os.path.join(folder, "items")
+        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "sni_watcher.py"), self.items],
+                                     start_new_session=True, stdin=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(self.items + ".ready"), "the watcher on the bus")
+        self.bus = dbus.SessionBus()
+
+    def close(self):
+        end_process(self.proc)
+
+    def registered(self):
+        try:
+            with open(self.items) as f:
+                return [line.split() for line in f if line.strip()]
+        except OSError:
+            return []
+
+    def item(self):
+        items = wait_until(self.registered, "a tray item registered")
+        check_equal(len(items), 1, "tray items registered")
+        return items[0]
+
+    def props(self, item):
+        obj = self.bus.get_object(item[0], item[1])
+        return obj.GetAll("org.kde.StatusNotifierItem", dbus_interface="org.freedesktop.DBus.Properties")
+
+    def menu(self, item):
+        return self.bus.get_object(item[0], str(self.props(item)["Menu"]))
+
+    def layout(self, item):
+        _, root = self.menu(item).GetLayout(0, -1, [], dbus_interface="com.canonical.dbusmenu")
+        return root
+
+    def click(self, item, entry_id):
+        self.menu(item).Event(entry_id, "clicked", self.dbus.Int32(0), self.dbus.UInt32(0),
+                              dbus_interface="com.canonical.dbusmenu")
+
+
+def outline(node, depth=0):
+    """The menu as lines, in the form the page's own tests use; with the id of each line."""
+    lines = []
+    for child in node[2]:
+        cid, props, _ = child
+        pad = "  " * depth
+        if props.get("visible", True) is False:
+            continue
+        if props.get("type") == "separator":
+            lines.append((pad + "-", cid))
+        elif props.get("children-display") == "submenu":
+            lines.append((pad + str(props.get("label")) + " >", cid))
+            lines += outline(child, depth + 1)
+        elif props.get("toggle-type") == "checkmark":
+            lines.append((pad + ("[x] " if props.get("toggle-state") == 1 else "[ ] ") + str(props.get("label")), cid))
+        else:
+            lines.append((pad + str(props.get("label")) + ("" if props.get("enabled", True) else " (off)"), cid))
+    return lines
+
+
+def icon_pixels(props):
+    """The item's picture as (width, height, RGBA rows), from its icon file."""
+    name = str(props["IconName"])
+    path = name if name.startswith("/") else os.path.join(str(props["IconThemePath"]), name + ".png")
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, check=True,
+                          timeout=10).stdout.split()
+    w, h = int(size[0]), int(size[1])
+    raw = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True, check=True, timeout=10).stdout
+    return w, h, [[tuple(raw[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(w)] for y in range(h)]
+
+
+def check_icon(props, colour, what):
+    w, h, rows = icon_pixels(props)
+    check_equal((w, h), (32, 32), f"{what}: picture size")
+    opaque = [(x, y, px) for y, row in enumerate(rows) for x, px in enumerate(row) if px[3] > 0]
+    check(bool(opaque), f"{what}: the picture shows something")
+    colours = {px[:3] for _, _, px in opaque}
+    check_equal(colours, {BODY[colour], INK}, f"{what}: the picture's colours")
+    check(all(px[3] == 255 for _, _, px in opaque), f"{what}: painted pixels are opaque")
+    # 14 cells a side scaled by 2 at offset 2, with a one-pixel outline.
+    xs, ys = [x for x, _, _ in opaque], [y for _, y, _ in opaque]
+    check_equal((min(xs), max(xs), min(ys), max(ys)), (1, 30, 1, 30), f"{what}: the figure's bounds")
+    return rows
+
+
+def case_tray(pet):
+    out = artifacts_dir("tray")
+    tray = Tray(pet.root)
+    try:
+        start(pet, {})
+        item = tray.item()
+        props = tray.props(item)
+        check_equal(str(props["Id"]), "tovri", "the item's id")
+        check_equal(str(props["Title"]), "토브리", "the item's title (its tooltip)")
+        check_equal(str(props["Status"]), "Active", "the item's status")
+        before = check_icon(props, "mint", "tovri in mint")
+        lines = outline(tray.layout(item))
+        check_equal([text for text, _ in lines], KO_MENU, "the menu in Korean")
+
+        cat = dict((text, cid) for text, cid in lines)["  [ ] 고양이"]
+        tray.click(item, cat)
+        pet.wait_state(lambda s: s.get("shape") == "cat", "the pet a cat after the menu's entry")
+
+        def ticked():
+            texts = [t for t, _ in outline(tray.layout(item))]
+            return "  [x] 고양이" in texts and "  [ ] 토브리" in texts
+        wait_until(ticked, "the next menu ticks the cat")
+        props = wait_until(lambda: (p := tray.props(item)) and str(p["IconName"]) != str(props["IconName"]) and p,
+                           "a new tray picture")
+        after = check_icon(props, "mint", "cat in mint")
+        check(after != before, "the cat's picture differs from tovri's")
+
+        # English texts after a change of language; the tooltip stays as it was made.
+        pet.send({"debug": "pref", "value": "language=en"})
+        wait_until(lambda: [t for t, _ in outline(tray.layout(item))][:1] == ["Focus timer >"], "the menu in English")
+        en = [t for t, _ in outline(tray.layout(item))]
+        check_equal(en, ["Focus timer >", "  25 min", "  50 min", "  -", "  Stop (off)", "Shape >", "  [ ] Tovri",
+                         "  [ ] Dog", "  [x] Cat", "  [ ] Hamster", "  [ ] Rabbit", "  [ ] Bear", "  [ ] Chick",
+                         "[ ] Hide", "-", "Settings…", "Quit"], "the menu in English")
+        check_equal(str(tray.props(item)["Title"]), "토브리", "the tooltip after the change of language")
+        pet.send({"debug": "pref", "value": "color=pink"})
+        wait_until(lambda: icon_pixels(tray.props(item))[2] != after, "a pink picture")
+        check_icon(tray.props(item), "pink", "cat in pink")
+
+        # Settings opens its window; with play on, the play submenu opens the play window.
+        def big_windows():
+            return [w for w in window_ids(pid=pet.proc.pid) if geometry(w)[2] > 300]
+        shown = len(big_windows())
+        tray.click(item, dict(outline(tray.layout(item)))["Settings…"])
+        wait_until(lambda: len(big_windows()) == shown + 1, "the settings window from the menu")
+        pet.send({"debug": "pref", "value": "play=true"})
+        wait_until(lambda: "  Dice" in dict(outline(tray.layout(item))), "the play submenu")
+        tray.click(item, dict(outline(tray.layout(item)))["  Dice"])
+        wait_until(lambda: len(big_windows()) == shown + 2, "the play window from the menu")
+        settle()
+        screenshot(os.path.join(out, "windows.png"))
+
+        # Quit from the tray: the process ends and the stores are saved.
+        quit_id = dict(outline(tray.layout(item)))["Quit"]
+        tray.click(item, quit_id)
+        wait_until(lambda: pet.proc.poll() is not None, "the pet ended by the menu's Quit", timeout=10)
+        check_equal(pet.proc.returncode, 0, "exit code after Quit")
+        check_equal(pet.prefs().get("shape"), "cat", "the stored shape after Quit")
+        pet.proc = None
+    finally:
+        tray.close()
+
+
+def case_right_click(pet):
+    out = artifacts_dir("right_click")
+    with Desktop():
+        start(pet, {"position": {"x": 600, "y": 450}})
+        window = wait_until(lambda: window_ids(pid=pet.proc.pid), "the pet window")[0]
+        pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+        body = screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW)
+        point_at(pet, body, True)
+        before = set(window_ids(pid=pet.proc.pid))
+        xdotool("click", 3)
+        def menu_window():
+            # GTK's own small helper windows off the screen are not the menu.
+            for w in window_ids(pid=pet.proc.pid):
+                g = geometry(w)
+                if w not in before and g[0] >= 0 and g[2] > 20:
+                    return g
+            return None
+        mx, my, mw, mh = wait_until(menu_window, "a menu window")
+        settle()
+        screenshot(os.path.join(out, "menu.png"))
+        check(abs(mx - body[0]) <= 4 and abs(my - body[1]) <= 4 or (mx <= body[0] <= mx + mw and my <= body[1] <= my + mh),
+              f"the menu at the pointer {body}: it is at {mx},{my} {mw}x{mh}")
+        check(mw > 60 and mh > 60, f"the menu's size {mw}x{mh}")
+        # By keyboard: the third entry is Hide.
+        for key in ("Down", "Down", "Down", "Return"):
+            xdotool("key", key)
+        s = pet.wait_state(lambda s: s.get("prefs", {}).get("hidden") is True, "hidden by the menu's entry")
+        check_equal(s.get("peeking"), True, "peeking once hidden")
+        settle()
+        screenshot(os.path.join(out, "hidden.png"))
+
+
+def shortcut_hides(pet):
+    xdotool("key", "ctrl+alt+p")
+    pet.wait_state(lambda s: s.get("prefs", {}).get("hidden") is True, "hidden by Ctrl+Alt+P")
+    xdotool("key", "ctrl+alt+p")
+    pet.wait_state(lambda s: s.get("prefs", {}).get("hidden") is False, "shown again by Ctrl+Alt+P")
+
+
+def case_shortcuts(pet):
+    start(pet, {})
+    pet.wait_state(lambda s: s.get("shortcutsOk") is True, "both shortcuts registered")
+    shortcut_hides(pet)
+    pet.send({"debug": "pref", "value": "shortcuts=false"})
+    pet.wait_state(lambda s: s.get("shortcutsOk") is False and s["prefs"]["shortcuts"] is False, "shortcuts off")
+    xdotool("key", "ctrl+alt+p")
+    time.sleep(0.5)
+    check_equal(pet.state()["prefs"]["hidden"], False, "Ctrl+Alt+P with the shortcuts off")
+    pet.send({"debug": "pref", "value": "shortcuts=true"})
+    pet.wait_state(lambda s: s.get("shortcutsOk") is True, "shortcuts on again")
+    shortcut_hides(pet)
+
+
+def grab_ctrl_alt_p():
+    """Another client holds Ctrl+Alt+P (with every lock variant); the connection stays open."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                             ctypes.c_int, ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    d = x11.XOpenDisplay(None)
+    code = x11.XKeysymToKeycode(d, x11.XStringToKeysym(b"p"))
+    for lock in (0, 2, 16, 18):  # none, CapsLock, NumLock (Mod2), both
+        x11.XGrabKey(d, code, 4 | 8 | lock, x11.XDefaultRootWindow(d), 0, 1, 1)
+    x11.XSync(d, 0)
+    return d
+
+
+def case_shortcut_taken(pet):
+    held = grab_ctrl_alt_p()
+    err = os.path.join(pet.root, "stderr.txt")
+    start(pet, {}, stderr_path=err)
+    s = pet.wait_state(lambda s: "shortcutsOk" in s, "a dump")
+    time.sleep(0.5)
+    s = pet.state()
+    check_equal(s.get("shortcutsOk"), False, "shortcutsOk with Ctrl+Alt+P taken")
+    check(pet.proc.poll() is None, "the pet keeps running")
+    with open(err, errors="replace") as f:
+        text = f.read()
+    check("BadAccess" not in text and "X Window System error" not in text, f"no X error on stderr: {text[-500:]!r}")
+    del held
+
+
+CASES = {
+    "tray": case_tray,
+    "right_click": case_right_click,
+    "shortcuts": case_shortcuts,
+    "shortcut_taken": case_shortcut_taken,
+}
+
+if __name__ == "__main__":
+    run_case(CASES)
