@@ -11,8 +11,9 @@ import { emitToWindow, hostCommands, inShell, listenPayload, type AgentStatus } 
 import { defaultValues, type PrefValues } from "../shared/prefs";
 import { applyTexts, currentLanguage, setLanguage, siteUrl, STRINGS } from "../shared/strings";
 import { agentRowView, toggleAgent } from "./agents";
+import { onSettingsDebug } from "./debug";
 import { daysChart, hourAxis, hourBars, todayTexts, type Bar } from "./charts";
-import { initialPane, PANES, rememberPane, type PaneId } from "./panes";
+import { initialPane, isPane, PANES, rememberPane, type PaneId } from "./panes";
 import { appVersion, askDialog, autostart, BROWSER_VERSION, openUrl, setTitle } from "./shell";
 import { shortcutNote } from "./shortcut-note";
 import { updateView, type UpdateState } from "./update-button";
@@ -420,6 +421,17 @@ function listen(): void {
       shortcutsOk = ok === true;
       refreshShortcutNote();
     }),
+  );
+  fireAndForget(
+    listenPayload("settings-debug", (value) =>
+      fireAndForget(
+        onSettingsDebug((id) => {
+          if (!isPane(id)) return false;
+          showPane(id);
+          return true;
+        }, value),
+      ),
+    ),
   );
   fireAndForget(
     listenPayload("update-state", (state) => {
