@@ -58,6 +58,15 @@ function overflowing(): string[] {
   for (const el of document.querySelectorAll<HTMLElement>(".pane:not([hidden]) .label, .btn, #nav button, .seg button")) {
     if (el.scrollWidth > el.clientWidth + 1) out.push(`${describe(el)} is wider than its box`);
   }
+  // Figures, buttons and tabs stay on one line.
+  for (const el of document.querySelectorAll<HTMLElement>(
+    ".pane:not([hidden]) .value, .pane:not([hidden]) .btn, .side .btn, #nav button, .pane:not([hidden]) .seg button",
+  )) {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top)));
+    if (lines.size > 1) out.push(`${describe(el)} wraps onto ${lines.size} lines`);
+  }
   return out;
 }
 

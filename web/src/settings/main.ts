@@ -206,7 +206,6 @@ function showPane(id: PaneId): void {
   for (const button of document.querySelectorAll<HTMLButtonElement>("#nav button")) {
     const selected = button.dataset.pane === id;
     button.setAttribute("aria-selected", String(selected));
-    button.tabIndex = selected ? 0 : -1;
   }
   byId("pane").scrollTop = 0;
   rememberPane(storage, id);
@@ -216,7 +215,7 @@ function wireNav(): void {
   const buttons = Array.from(document.querySelectorAll<HTMLButtonElement>("#nav button"));
   for (const [i, button] of buttons.entries()) {
     button.addEventListener("click", () => showPane(button.dataset.pane as PaneId));
-    // Tabs: the arrow keys move between them, Tab moves on into the pane.
+    // The arrow keys also step between the panes, as in a tab list.
     button.addEventListener("keydown", (e) => {
       const step = e.key === "ArrowDown" || e.key === "ArrowRight" ? 1 : e.key === "ArrowUp" || e.key === "ArrowLeft" ? -1 : 0;
       if (step === 0) return;
