@@ -18,6 +18,7 @@
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
 #include "platform/random.hpp"
+#include "shell/autostart_facility.hpp"
 #include "shell/language_tags.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
@@ -260,6 +261,8 @@ void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandC
     if (answer.changed != 0) schedule_store_save(shell, answer.changed);
     if (!answer.ok) return call.reject(answer.error);
     return call.resolve(answer.value);
+  } else if (key.facility == "autostart" && shell.has_facility(FACILITY_AUTOSTART)) {
+    if (run_autostart(key.command, config, call)) return;
   } else if (key.facility == "process" && shell.has_facility(FACILITY_PROCESS)) {
     if (key.command == "exit") {
       int code = 0;
