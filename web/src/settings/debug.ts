@@ -35,6 +35,8 @@ function overflowing(): string[] {
   for (const el of shown) {
     const r = el.getBoundingClientRect();
     if (r.width === 0 && r.height === 0) continue;
+    // The pixel-art boxes cut their canvases' empty margins off on purpose.
+    if (el.closest(".hero-box, .preview")) continue;
     const inSide = el.closest(".side") !== null;
     const container = el.closest(".card") ?? (inSide ? el.closest(".side") : null);
     if (container && container !== el) {

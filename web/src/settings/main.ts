@@ -81,9 +81,12 @@ function buildLook(): void {
     const canvas = document.createElement("canvas");
     canvas.width = 48;
     canvas.height = 44;
+    const preview = document.createElement("span");
+    preview.className = "preview";
+    preview.append(canvas);
     const name = document.createElement("span");
     name.textContent = STRINGS.shape[id];
-    button.append(canvas, name);
+    button.append(preview, name);
     button.addEventListener("click", () => {
       changePref("shape", id);
       heroEngine.changeShape(id);
