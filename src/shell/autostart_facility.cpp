@@ -5,20 +5,30 @@
 
 namespace tovri {
 
-bool run_autostart(std::string_view command, const ShellConfig& config, const CommandCall& call) {
-  const AutostartTarget target{config.identifier, config.product_name, current_exe_path()};
-  if (command == "is_enabled") {
-    call.resolve(autostart_enabled(target));
-    return true;
-  }
-  if (command != "enable" && command != "disable") return false;
-  const AutostartResult error = command == "enable" ? enable_autostart(target) : disable_autostart(target);
-  if (error) {
-    call.reject(*error);
-  } else {
-    call.resolve(nullptr);
-  }
-  return true;
+namespace {
+
+AutostartTarget target(const FacilityCall& c) {
+  const ShellConfig& config = c.shell.setup.config;
+  return {config.identifier, config.product_name, current_exe_path()};
+}
+
+void answer(const FacilityCall& c, const AutostartResult& error) {
+  error ? c.call.reject(*error) : c.call.resolve(nullptr);
+}
+
+void enable(const FacilityCall& c) { answer(c, enable_autostart(target(c))); }
+void disable(const FacilityCall& c) { answer(c, disable_autostart(target(c))); }
+void is_enabled(const FacilityCall& c) { c.call.resolve(autostart_enabled(target(c))); }
+
+}  // namespace
+
+const std::map<std::string_view, FacilityHandler>& autostart_facility() {
+  static const std::map<std::string_view, FacilityHandler> commands{
+      {"enable", enable},
+      {"disable", disable},
+      {"is_enabled", is_enabled},
+  };
+  return commands;
 }
 
 }  // namespace tovri

@@ -1,15 +1,13 @@
 #pragma once
 // Launch at login for the pages: plugin:autostart|enable, disable and is_enabled, for the running
-// executable with no arguments.
+// executable with no arguments. The shell runs it itself: it needs the platform layer, not GTK.
+#include <map>
 #include <string_view>
 
-#include "shell/shell.hpp"
+#include "shell/module_shell.hpp"
 
 namespace tovri {
 
-inline constexpr const char* FACILITY_AUTOSTART = "autostart";
-
-// Answers the call; false (and no answer) when there is no such command.
-bool run_autostart(std::string_view command, const ShellConfig& config, const CommandCall& call);
+const std::map<std::string_view, FacilityHandler>& autostart_facility();
 
 }  // namespace tovri

@@ -62,10 +62,6 @@ void keep_above_without_manager(GtkWidget* widget);
 // Keeps a window the user may not resize at exactly this size, logical pixels (window_calls.cpp).
 void set_fixed_size(GtkWindow* window, int width, int height);
 
-// Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
-bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
-                 const Json& args, std::string& result);
-
 // The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
 void watch_compositing(GtkShell& shell);
 void prepare_transparent_view(WebWindow& w);  // before the page loads
