@@ -73,8 +73,9 @@ def dialog(pet, name):
 
 def answer_dialog(pet, name, key):
     window = dialog(pet, name)
+    # Through the input extension to the focused window: GTK ignores sent key events.
     xdotool("windowactivate", "--sync", window)
-    xdotool("key", "--window", window, key)
+    xdotool("key", key)
     wait_until(lambda: not titled(pet, name), f"the dialog {name!r} closed")
 
 
@@ -146,7 +147,7 @@ def case_not_json(pet):
         settle(0.5)
         screenshot(os.path.join(artifacts_dir("settings_not_json"), "error-dialog.png"))
         xdotool("windowactivate", "--sync", error)
-        xdotool("key", "--window", error, "Escape")
+        xdotool("key", "Escape")
         wait_until(lambda: not titled(pet, "바꾸지 못했어요"), "the error dialog closed")
         with open(file) as f:
             check_equal(f.read(), "{ not json", "the damaged file left untouched")
