@@ -7,10 +7,11 @@
 namespace tovri {
 
 // One hook event of an agent: its name in the agent's configuration file and the event argument
-// the hook relay gets for it.
+// the hook relay gets for it, and the time-out in seconds its entry asks for (JSON number text).
 struct AgentEvent {
   std::string_view hook_event;
   std::string_view argument;
+  std::string_view timeout = "5";
 };
 
 struct AgentSpec {
@@ -31,7 +32,8 @@ inline constexpr AgentEvent CODEX_EVENTS[] = {
     {"UserPromptSubmit", "start"},
     {"Stop", "stop"},
     {"PermissionRequest", "permission"},
-    {"Interrupt", "interrupt"},
+    // Codex caps an Interrupt hook at 3 s and warns on every run about a longer one.
+    {"Interrupt", "interrupt", "3"},
 };
 
 inline constexpr std::array<AgentSpec, 2> AGENTS = {{

@@ -141,7 +141,11 @@ JsonValue own_hook_entry(const AgentSpec& agent, std::string_view event_argument
         {"command", JsonValue::string(exe + " " + hook_option_with(agent.id) + " " +
                                       std::string(event_argument))});
   }
-  entry.members.push_back({"timeout", JsonValue::number("5")});
+  std::string_view timeout = "5";
+  for (const auto& event : agent.events) {
+    if (event.argument == event_argument) timeout = event.timeout;
+  }
+  entry.members.push_back({"timeout", JsonValue::number(std::string(timeout))});
   return entry;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "shell/autostart_facility.hpp"
 #include "shell/invalid_args.hpp"
 #include "shell/module_shell.hpp"
 
@@ -127,6 +128,7 @@ const std::map<std::string_view, FacilityCommands>& shell_facilities() {
       {"store", store_facility()},
       {"process", {{"exit", process_exit}}},
       {"global-shortcut", {{"register", shortcut_register}, {"unregister_all", shortcut_unregister_all}}},
+      {"autostart", autostart_facility()},
   };
   return table;
 }

@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 // lands, its entry goes.
 const std::set<std::string> NOT_YET_BUILT{
     "updater", "process|restart",
-    "autostart", "dialog",
 };
 
 // Granted by the shell's default permission sets, called by no page, and not provided.

@@ -105,6 +105,15 @@ TEST(OwnEntries, BothFormsWithAPathWithASpace) {
             "/a'b/$x --tovri-hook codex stop");
 }
 
+TEST(OwnEntries, CodexInterruptAsksForTheTimeOutCodexAccepts) {
+  const auto timeout = [](const tovri::AgentSpec& agent, std::string_view event) {
+    return tovri::object_get(tovri::own_hook_entry(agent, event, "/t"), "timeout")->text;
+  };
+  EXPECT_EQ(timeout(AGENTS[1], "interrupt"), "3");
+  for (const auto event : {"start", "stop", "permission"}) EXPECT_EQ(timeout(AGENTS[1], event), "5") << event;
+  for (const auto event : {"start", "stop", "error", "notify"}) EXPECT_EQ(timeout(AGENTS[0], event), "5") << event;
+}
+
 TEST(OwnEntries, RemoveKeepsEverythingForeign) {
   const JsonValue before = doc(R"({
     "a": 1,

@@ -11,6 +11,7 @@ extern const FacilityCommands MENU_FACILITY;
 extern const FacilityCommands TRAY_FACILITY;
 extern const FacilityCommands RESOURCES_FACILITY;
 extern const FacilityCommands OPENER_FACILITY;
+extern const FacilityCommands DIALOG_FACILITY;  // facility_dialog.cpp
 
 const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
   static const std::map<std::string_view, const FacilityCommands*> table{
@@ -20,6 +21,7 @@ const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
       {"tray", &TRAY_FACILITY},
       {"resources", &RESOURCES_FACILITY},
       {"opener", &OPENER_FACILITY},
+      {"dialog", &DIALOG_FACILITY},
   };
   return table;
 }

@@ -135,6 +135,10 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "open-settings":
       await pet.host.openSettings();
       break;
+    case "settings":
+      // The settings page's own aid: the pane to show, then a dump of its layout.
+      await pet.emit("settings", "settings-debug", value);
+      break;
     case "open-play":
       await pet.host.openPlay(value || "ladder");
       break;

@@ -37,10 +37,10 @@ afterEach(() => {
 });
 
 describe("string tables", () => {
-  it("hold the same 174 leaves, in the same order and of the same kind, in both languages", () => {
+  it("hold the same 175 leaves, in the same order and of the same kind, in both languages", () => {
     const ko = leaves(STRINGS_KO);
     expect(leaves(STRINGS_EN)).toEqual(ko);
-    expect(ko).toHaveLength(174);
+    expect(ko).toHaveLength(175);
     expect(ko.filter((l) => l.kind === "list")).toEqual([{ path: "reminders", kind: "list", arity: 2 }]);
     expect(ko.every((l) => ["text", "function", "list"].includes(l.kind))).toBe(true);
   });

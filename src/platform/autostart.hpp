@@ -1,0 +1,28 @@
+#pragma once
+// Launch at login: the system starts this program, with no arguments, when the user logs in.
+// Linux: the XDG autostart entry <identifier>.desktop; Windows: the per-user Run value named after
+// the product.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tovri {
+
+struct AutostartTarget {
+  std::string identifier;     // names the Linux entry file
+  std::string product_name;   // the entry's name; the Windows value's name
+  std::filesystem::path program;
+};
+
+// Nothing on success, else the error text for the user.
+using AutostartResult = std::optional<std::string>;
+
+AutostartResult enable_autostart(const AutostartTarget& target);
+
+// Removes only this program's own entry; a missing one is success.
+AutostartResult disable_autostart(const AutostartTarget& target);
+
+// The entry exists, names this program and is not switched off.
+bool autostart_enabled(const AutostartTarget& target);
+
+}  // namespace tovri

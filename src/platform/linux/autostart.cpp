@@ -1,0 +1,80 @@
+#include "platform/autostart.hpp"
+
+#include "platform/desktop_entry.hpp"
+#include "platform/environment.hpp"
+#include "platform/file_ops.hpp"
+#include "platform/folders.hpp"
+#include "text/utf8.hpp"
+
+#include <cerrno>
+#include <string_view>
+
+namespace tovri {
+
+namespace {
+
+std::filesystem::path autostart_dir() {
+  // Relative values are invalid by the XDG rules.
+  if (auto xdg = env_var("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {
+    return std::filesystem::path(*xdg) / "autostart";
+  }
+  const auto home = profile_dir();
+  if (home.empty()) return {};
+  return home / ".config" / "autostart";
+}
+
+std::filesystem::path entry_path(const AutostartTarget& target) {
+  const auto dir = autostart_dir();
+  if (dir.empty()) return {};
+  return dir / (target.identifier + ".desktop");
+}
+
+std::string file_error_text(std::string_view what, const FileError& error) {
+  std::string text(what);
+  text += ": ";
+  text += error.message;
+  if (error.os_code) text += " (os error " + std::to_string(*error.os_code) + ")";
+  return text;
+}
+
+}  // namespace
+
+AutostartResult enable_autostart(const AutostartTarget& target) {
+  const auto path = entry_path(target);
+  if (path.empty()) return "no home folder for the autostart entry";
+  const std::string program = target.program.string();
+  if (program.empty()) return "the program's own path is unknown";
+  // Desktop entries are UTF-8 text: any other path could not be written into one faithfully.
+  if (!is_valid_utf8(program)) return "the program's path is not UTF-8 text: " + program;
+  if (auto error = create_folders(path.parent_path())) {
+    return file_error_text("could not create " + path.parent_path().string(), *error);
+  }
+  auto temporary = path;
+  temporary += ".tovri-tmp";
+  if (auto error = write_file_flushed(temporary, autostart_desktop_entry(target.product_name, program), false)) {
+    return file_error_text("could not write " + temporary.string(), *error);
+  }
+  if (auto error = replace_file(temporary, path)) {
+    remove_file(temporary);
+    return file_error_text("could not write " + path.string(), *error);
+  }
+  return std::nullopt;
+}
+
+AutostartResult disable_autostart(const AutostartTarget& target) {
+  const auto path = entry_path(target);
+  if (path.empty()) return std::nullopt;
+  auto error = remove_file(path);
+  if (!error || error->os_code == ENOENT) return std::nullopt;
+  return file_error_text("could not remove " + path.string(), *error);
+}
+
+bool autostart_enabled(const AutostartTarget& target) {
+  const auto path = entry_path(target);
+  std::string text;
+  if (path.empty() || read_file_bytes(path, text)) return false;
+  const auto facts = read_desktop_entry(text);
+  return !facts.hidden && facts.program && *facts.program == target.program.string();
+}
+
+}  // namespace tovri
