@@ -9,6 +9,7 @@ import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
+import { PetUpdates } from "./updates";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
@@ -36,6 +37,7 @@ const pet = createPet({
   },
   ask: (body, title) => askQuestion(body, title),
 });
+pet.updates = new PetUpdates(pet);
 
 function pointer(ev: PointerEvent): PointerInput {
   return { button: ev.button, screenX: ev.screenX, screenY: ev.screenY, time: ev.timeStamp };
