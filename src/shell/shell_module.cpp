@@ -17,12 +17,14 @@
 #include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
+#include "platform/process_restart.hpp"
 #include "platform/random.hpp"
 #include "shell/language_tags.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/updater_facility.hpp"
 #include "text/base64.hpp"
 
 namespace tovri {
@@ -273,6 +275,20 @@ void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandC
       shell.app.ops().exit(code);
       return;
     }
+    if (key.command == "restart") {
+      // Nothing of this run may be lost or held: the stores written, the instance socket freed
+      // for the new start; the new executable then takes this process's place.
+      save_changed_stores(shell.stores);
+      release_single_instance(shell.instance);
+      return call.reject(restart_process(start_exe_path()));
+    }
+  } else if (key.facility == "updater" && shell.has_facility("updater")) {
+    auto settings = config.plugins.is_object() && config.plugins.contains("updater") ? config.plugins["updater"]
+                                                                                      : Json::object();
+    return run_updater_command(key.command, settings, config.version, [call](bool ok, const std::string& text) {
+      if (!ok) return call.reject(text);
+      call.resolve(Json::parse(text, nullptr, false));
+    });
   }
   call.reject(not_found(call.name()));
 }
