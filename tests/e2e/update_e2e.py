@@ -159,7 +159,13 @@ def bad_updates(pet):
     server = UpdateServer()
     try:
         prefix = installed(pet, server)
-        good = archive_of(prefix)
+        # Bad updates never get installed: a small archive shows each fault as well as a real one.
+        small = os.path.join(pet.root, "small", "tovri")
+        os.makedirs(os.path.join(small, "bin"))
+        with open(os.path.join(small, "bin", "tovri"), "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(os.path.join(small, "bin", "tovri"), 0o755)
+        good = archive_of(small)
         server.offer(good, sign(pet, good), version="0.0.1")  # nothing newer at start-up
         pet.start()
         before = tree_digest(prefix)
@@ -170,8 +176,8 @@ def bad_updates(pet):
         dots.size = 1
         absolute = tarfile.TarInfo("/tmp/tovri-e2e-absolute")
         absolute.size = 1
-        with_dots = archive_of(prefix, extra=[(dots, b"x")])
-        with_absolute = archive_of(prefix, extra=[(absolute, b"x")])
+        with_dots = archive_of(small, extra=[(dots, b"x")])
+        with_absolute = archive_of(small, extra=[(absolute, b"x")])
         truncated = good[: len(good) - 40]
         cases = [
             ("a wrong signature", bytes(wrong), sign(pet, good), False, "does not match"),
