@@ -16,13 +16,6 @@ endif()
 target_compile_options(tovri_updater PRIVATE -Wall -Wextra)
 target_link_libraries(tovri_updater PUBLIC PkgConfig::TOVRI_UPDATER_LIBS)
 
-# The module the executable loads the first time a page uses the updater.
-if(TARGET tovri)
-  include(${tovri_root}/cmake/runtime_module.cmake)
-  tovri_runtime_module(tovri_updater_module tovri-updater ${tovri_root}/src/shell/updater/module/module_entry.cpp
-    tovri_updater)
-endif()
-
 if(TOVRI_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -1,6 +1,7 @@
 #include "host/host_commands.hpp"
 
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "agents/agent_files.hpp"
@@ -87,54 +88,98 @@ nlohmann::ordered_json agents_status() {
   return rows;
 }
 
-bool invoke_handler(const CommandCall& call, const AppHandle& app, const DesktopServices& desktop) {
-  const std::string& name = call.name();
-  if (name == "quit") {
-    app.ops().exit(0);
-    call.resolve(nullptr);
-  } else if (name == "stop_keys") {
-    desktop.stop_keys();
-    call.resolve(nullptr);
-  } else if (name == "start_keys") {
-    desktop.start_keys(app);
-    call.resolve(true);
-  } else if (name == "open_play") {
-    open_play(call, app);
-  } else if (name == "open_settings") {
-    open_settings(call, app);
-  } else if (name == "screen_off") {
-    call.resolve(false);
-  } else if (name == "agent_link") {
-    answer_link(call, true);
-  } else if (name == "agent_unlink") {
-    answer_link(call, false);
-  } else if (name == "agents_status") {
-    call.resolve_ordered(agents_status());
-  } else if (name == "debug_write") {
-    debug_write(call);
-  } else if (name == "debug_enabled") {
-    call.resolve(env_var("TOVRI_DEBUG_DIR").has_value());
-  } else if (name == "idle_seconds") {
-    call.resolve(desktop.idle_seconds());
-  } else if (name == "platform_name") {
+namespace {
+
+using HostCommand = void (*)(const CommandCall& call, const AppHandle& app,
+                             const DesktopServices& desktop);
+
+// The host's commands by their exact names.
+const std::map<std::string_view, HostCommand> HOST_COMMANDS{
+    {"quit",
+     [](const CommandCall& call, const AppHandle& app, const DesktopServices&) {
+       app.ops().exit(0);
+       call.resolve(nullptr);
+     }},
+    {"stop_keys",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
+       desktop.stop_keys();
+       call.resolve(nullptr);
+     }},
+    {"start_keys",
+     [](const CommandCall& call, const AppHandle& app, const DesktopServices& desktop) {
+       desktop.start_keys(app);
+       call.resolve(true);
+     }},
+    {"open_play",
+     [](const CommandCall& call, const AppHandle& app, const DesktopServices&) {
+       open_play(call, app);
+     }},
+    {"open_settings",
+     [](const CommandCall& call, const AppHandle& app, const DesktopServices&) {
+       open_settings(call, app);
+     }},
+    {"screen_off",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       call.resolve(false);
+     }},
+    {"agent_link",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       answer_link(call, true);
+     }},
+    {"agent_unlink",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       answer_link(call, false);
+     }},
+    {"agents_status",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       call.resolve_ordered(agents_status());
+     }},
+    {"debug_write",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) { debug_write(call); }},
+    {"debug_enabled",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       call.resolve(env_var("TOVRI_DEBUG_DIR").has_value());
+     }},
+    {"idle_seconds",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
+       call.resolve(desktop.idle_seconds());
+     }},
+    {"platform_name",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
 #ifdef _WIN32
-    call.resolve("windows");
+       call.resolve("windows");
 #else
-    call.resolve("linux");
+       call.resolve("linux");
 #endif
-  } else if (name == "front_windows") {
-    call.resolve_ordered(desktop.front_windows());
-  } else if (name == "key_permission") {
-    call.resolve(true);
-  } else if (name == "request_key_permission") {
-    call.resolve(nullptr);
-  } else if (name == "app_replaceable") {
-    call.resolve(desktop.app_replaceable());
-  } else if (name == "fullscreen_active") {
-    call.resolve(desktop.fullscreen_active());
-  } else {
-    return false;
-  }
+     }},
+    {"front_windows",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
+       call.resolve_ordered(desktop.front_windows());
+     }},
+    {"key_permission",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       call.resolve(true);
+     }},
+    {"request_key_permission",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       call.resolve(nullptr);
+     }},
+    {"app_replaceable",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
+       call.resolve(desktop.app_replaceable());
+     }},
+    {"fullscreen_active",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
+       call.resolve(desktop.fullscreen_active());
+     }},
+};
+
+}  // namespace
+
+bool invoke_handler(const CommandCall& call, const AppHandle& app, const DesktopServices& desktop) {
+  auto command = HOST_COMMANDS.find(call.name());
+  if (command == HOST_COMMANDS.end()) return false;
+  command->second(call, app, desktop);
   return true;
 }
 

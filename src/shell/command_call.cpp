@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "shell/invalid_args.hpp"
 #include "shell/shell.hpp"
 
 namespace tovri {
@@ -18,6 +19,11 @@ CommandCall::CommandCall(std::string name, Json args, std::string label, Answer 
 void CommandCall::resolve(const Json& value) const {
   if (state_->answered.exchange(true)) return;
   if (state_->answer) state_->answer(true, value.dump());
+}
+
+void CommandCall::resolve_json_text(const std::string& json) const {
+  if (state_->answered.exchange(true)) return;
+  if (state_->answer) state_->answer(true, json);
 }
 
 void CommandCall::resolve_ordered(const nlohmann::ordered_json& value) const {
@@ -39,13 +45,12 @@ std::optional<std::string> CommandCall::string_arg(const std::string& key) const
     if (it != args_.end()) value = &*it;
   }
   if (value == nullptr) {
-    reject("invalid args `" + key + "` for command `" + name_ + "`: command " + name_ +
-           " missing required key " + key);
+    reject(invalid_args(key, name_, "command " + name_ + " missing required key " + key));
     return std::nullopt;
   }
   if (!value->is_string()) {
-    reject("invalid args `" + key + "` for command `" + name_ + "`: invalid type: " +
-           std::string(value->type_name()) + ", expected a string");
+    reject(invalid_args(key, name_,
+                        "invalid type: " + std::string(value->type_name()) + ", expected a string"));
     return std::nullopt;
   }
   return value->get<std::string>();

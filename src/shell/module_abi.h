@@ -17,7 +17,7 @@
 extern "C" {
 #endif
 
-#define TOVRI_SHELL_ABI_VERSION 1u
+#define TOVRI_SHELL_ABI_VERSION 2u
 #define TOVRI_SHELL_MODULE_ENTRY "tovri_shell_module_v1"
 #define TOVRI_SHELL_MODULE_FILE "libtovri-shell-gtk.so"
 
@@ -48,6 +48,13 @@ typedef struct tovri_shell_host {
   void (*moved)(void* context, uint64_t view, const char* label, int x, int y);
   /* A window and its web view are gone (closed by the user or destroyed). */
   void (*closed)(void* context, uint64_t view, const char* label);
+  /* The answer to a facility call the module took (`facility_call`): `reply` as it was given,
+   * `ok` non-zero with `text` the JSON result, or zero with `text` the error text. Exactly once
+   * per call, at any time later. */
+  void (*reply)(void* context, void* reply, int ok, const char* text);
+  /* A module facility raises `event` with the JSON payload `payload_json` on the web view `view`
+   * (its listeners of that event get it). */
+  void (*raise)(void* context, uint64_t view, const char* event, const char* payload_json);
 } tovri_shell_host;
 
 typedef void (*tovri_shell_task_fn)(void* data);
@@ -74,10 +81,20 @@ typedef struct tovri_shell_module {
    * `url` an address on the app origin, and "bridge_script" the page bridge to inject at
    * document start). Gives the new web view's id, or 0 and `*error`. */
   uint64_t (*build_window)(void* shell, const char* spec_json, char** error);
-  /* A window operation on the window `label`: `op` names it, `args_json` its arguments. Gives
-   * non-zero and `*result` (JSON), or 0 and `*result` (the error text). */
+  /* The host's own window operation on the window `label`: `op` names a command of the window
+   * facility, `args_json` its arguments. Gives non-zero and `*result` (JSON), or 0 and `*result`
+   * (the error text). */
   int (*window_call)(void* shell, const char* label, const char* op, const char* args_json,
                      char** result);
+  /* Runs the command `command` of the module's facility `facility` for the web view `view` of the
+   * window `label`, with the arguments `args_json` (an object), allowed already. Non-zero: the
+   * module took the call and answers it through the host's `reply` with `reply`, now or later.
+   * Zero: the module has no such command, and `reply` is the host's to answer. */
+  int (*facility_call)(void* shell, const char* facility, const char* command, uint64_t view,
+                       const char* label, const char* args_json, void* reply);
+  /* The commands the module's facilities have, as a JSON list of "<facility>|<command>" texts
+   * (free with `free_text`; any thread, before `create` too). */
+  char* (*facility_commands)(void);
   /* Evaluates `script` in the page of the web view `view`; 0 when there is no such view. */
   int (*eval)(void* shell, uint64_t view, const char* script);
 

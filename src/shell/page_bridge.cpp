@@ -1,5 +1,7 @@
 #include "shell/page_bridge.hpp"
 
+#include "shell/invalid_args.hpp"
+
 namespace tovri {
 
 namespace {
@@ -111,7 +113,7 @@ std::optional<PageMessage> parse_page_message(std::string_view text, std::string
   } else if (args->is_object()) {
     out.args = std::move(*args);
   } else {
-    out.error = "invalid args for command `" + out.cmd + "`: expected an object";
+    out.error = invalid_args("", out.cmd, "expected an object");
   }
   return out;
 }
@@ -122,8 +124,12 @@ std::string answer_script(std::int64_t id, bool ok, std::string_view text) {
 }
 
 std::string event_script(std::string_view event, const Json& payload) {
+  return event_script_text(event, json_text(payload));
+}
+
+std::string event_script_text(std::string_view event, std::string_view payload_json) {
   return "window.__TOVRI__&&window.__TOVRI__.__event(" + json_text(Json(std::string(event))) +
-         "," + json_text(Json(json_text(payload))) + ")";
+         "," + json_text(Json(std::string(payload_json))) + ")";
 }
 
 std::optional<FacilityCommand> split_facility_key(std::string_view cmd) {

@@ -39,6 +39,8 @@ std::optional<PageMessage> parse_page_message(std::string_view text, std::string
 // The scripts that deliver an answer and an event into the page.
 std::string answer_script(std::int64_t id, bool ok, std::string_view text);
 std::string event_script(std::string_view event, const Json& payload);
+// `payload_json` is JSON text already.
+std::string event_script_text(std::string_view event, std::string_view payload_json);
 
 // "plugin:<facility>|<command>" split in two; nothing for a host command.
 struct FacilityCommand {

@@ -1,6 +1,7 @@
 #include "shell/settings_store.hpp"
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "platform/file_ops.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
+#include "shell/invalid_args.hpp"
 #include "shell/page_bridge.hpp"
 #include "text/utf8.hpp"
 
@@ -29,11 +31,6 @@ StoreAnswer success(Json value) {
   StoreAnswer answer;
   answer.value = std::move(value);
   return answer;
-}
-
-std::string arg_error(std::string_view key, std::string_view command, std::string_view what) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(what);
 }
 
 const Json* find_arg(const Json& args, const char* key) {
@@ -141,7 +138,7 @@ FileResult keep_damaged_file(const std::filesystem::path& file) {
 StoreAnswer load(SettingsStores& stores, const Json& args) {
   const Json* path = find_arg(args, "path");
   if (path == nullptr || !path->is_string()) {
-    return failure(arg_error("path", "load", "expected a file name"));
+    return failure(invalid_args("path", "load", "expected a file name"));
   }
   const std::string name = path->get<std::string>();
   if (auto error = store_file_name_error(name)) return failure(*error);
@@ -173,64 +170,76 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
   return success(id);
 }
 
-StoreAnswer run_command(SettingsStores& stores, std::string_view command, const Json& args) {
-  if (command == "load") return load(stores, args);
-  if (command != "get" && command != "set" && command != "has" && command != "delete" &&
-      command != "keys" && command != "save") {
-    return failure("command plugin:store|" + std::string(command) + " not found");
-  }
+// The commands on one loaded store, named by the `rid` argument.
+using OpenStoreCommand = StoreAnswer (*)(SettingsStore& store, std::uint64_t id,
+                                         std::string_view command, const Json& args);
 
-  const Json* rid = find_arg(args, "rid");
-  if (rid == nullptr || !rid->is_number_integer() || rid->get<std::int64_t>() < 0) {
-    return failure(arg_error("rid", command, "expected a store id"));
-  }
-  auto it = stores.open.find(rid->get<std::uint64_t>());
-  if (it == stores.open.end()) {
-    return failure("store " + std::to_string(rid->get<std::uint64_t>()) + " is not loaded");
-  }
-  const std::uint64_t id = it->first;
-  SettingsStore& store = it->second;
+StoreAnswer keys(SettingsStore& store, std::uint64_t, std::string_view, const Json&) {
+  Json keys = Json::array();
+  for (const auto& item : store.values.items()) keys.push_back(item.key());
+  return success(std::move(keys));
+}
 
-  if (command == "keys") {
-    Json keys = Json::array();
-    for (const auto& item : store.values.items()) keys.push_back(item.key());
-    return success(std::move(keys));
-  }
-  if (command == "save") {
-    store.changes += store.changes == store.saved_changes ? 1 : 0;  // an explicit save writes
-    if (auto error = save_store_if_changed(store)) return failure(*error);
-    return success(nullptr);
-  }
+StoreAnswer save(SettingsStore& store, std::uint64_t, std::string_view, const Json&) {
+  store.changes += store.changes == store.saved_changes ? 1 : 0;  // an explicit save writes
+  if (auto error = save_store_if_changed(store)) return failure(*error);
+  return success(nullptr);
+}
 
+// The `key` argument, or the failure that refuses the call.
+const Json* key_arg(const Json& args, std::string_view command, StoreAnswer& refused) {
   const Json* key = find_arg(args, "key");
   if (key == nullptr || !key->is_string()) {
-    return failure(arg_error("key", command, "expected a string"));
+    refused = failure(invalid_args("key", command, "expected a string"));
+    return nullptr;
   }
-  const std::string name = key->get<std::string>();
-  auto found = store.values.find(name);
-  const bool exists = found != store.values.end();
+  return key;
+}
 
-  if (command == "get") {
-    Json value;
-    if (exists) value = Json::parse(found->dump(-1, ' ', false, StoreJson::error_handler_t::replace));
-    return success(Json{{"exists", exists}, {"value", std::move(value)}});
+StoreAnswer get(SettingsStore& store, std::uint64_t, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  auto found = store.values.find(key->get<std::string>());
+  const bool exists = found != store.values.end();
+  Json value;
+  if (exists) value = Json::parse(found->dump(-1, ' ', false, StoreJson::error_handler_t::replace));
+  return success(Json{{"exists", exists}, {"value", std::move(value)}});
+}
+
+StoreAnswer has(SettingsStore& store, std::uint64_t, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  return success(store.values.contains(key->get<std::string>()));
+}
+
+StoreAnswer set(SettingsStore& store, std::uint64_t id, std::string_view command, const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  const std::string name = key->get<std::string>();
+  const Json* value = find_arg(args, "value");
+  // The file holds the value one level down, and must stay readable at the next start.
+  if (value != nullptr && value_nests_deeper_than(*value, MAX_JSON_DEPTH - 1)) {
+    return failure("the value of `" + name + "` nests deeper than " +
+                   std::to_string(MAX_JSON_DEPTH - 1) + " levels");
   }
-  if (command == "has") return success(exists);
-  if (command == "set") {
-    const Json* value = find_arg(args, "value");
-    // The file holds the value one level down, and must stay readable at the next start.
-    if (value != nullptr && value_nests_deeper_than(*value, MAX_JSON_DEPTH - 1)) {
-      return failure("the value of `" + name + "` nests deeper than " +
-                     std::to_string(MAX_JSON_DEPTH - 1) + " levels");
-    }
-    StoreJson stored = value == nullptr ? StoreJson() : StoreJson::parse(json_text(*value));
-    store.values[name] = std::move(stored);
-    ++store.changes;
-    StoreAnswer answer = success(nullptr);
-    answer.changed = id;
-    return answer;
-  }
-  // delete
+  StoreJson stored = value == nullptr ? StoreJson() : StoreJson::parse(json_text(*value));
+  store.values[name] = std::move(stored);
+  ++store.changes;
+  StoreAnswer answer = success(nullptr);
+  answer.changed = id;
+  return answer;
+}
+
+StoreAnswer remove(SettingsStore& store, std::uint64_t id, std::string_view command,
+                   const Json& args) {
+  StoreAnswer refused;
+  const Json* key = key_arg(args, command, refused);
+  if (key == nullptr) return refused;
+  auto found = store.values.find(key->get<std::string>());
+  const bool exists = found != store.values.end();
   StoreAnswer answer = success(exists);
   if (exists) {
     store.values.erase(found);
@@ -238,6 +247,31 @@ StoreAnswer run_command(SettingsStores& stores, std::string_view command, const 
     answer.changed = id;
   }
   return answer;
+}
+
+const std::map<std::string_view, OpenStoreCommand>& open_store_commands() {
+  static const std::map<std::string_view, OpenStoreCommand> table{
+      {"get", get}, {"set", set}, {"has", has}, {"delete", remove}, {"keys", keys}, {"save", save},
+  };
+  return table;
+}
+
+StoreAnswer run_command(SettingsStores& stores, std::string_view command, const Json& args) {
+  if (command == "load") return load(stores, args);
+  const auto& table = open_store_commands();
+  auto handler = table.find(command);
+  if (handler == table.end()) {
+    return failure("command plugin:store|" + std::string(command) + " not found");
+  }
+  const Json* rid = find_arg(args, "rid");
+  if (rid == nullptr || !rid->is_number_integer() || rid->get<std::int64_t>() < 0) {
+    return failure(invalid_args("rid", command, "expected a store id"));
+  }
+  auto it = stores.open.find(rid->get<std::uint64_t>());
+  if (it == stores.open.end()) {
+    return failure("store " + std::to_string(rid->get<std::uint64_t>()) + " is not loaded");
+  }
+  return handler->second(it->second, it->first, command, args);
 }
 
 }  // namespace
@@ -274,6 +308,12 @@ bool save_changed_stores(SettingsStores& stores) {
     if (save_store_if_changed(store)) all = false;
   }
   return all;
+}
+
+std::vector<std::string_view> store_commands() {
+  std::vector<std::string_view> names{"load"};
+  for (const auto& [name, handler] : open_store_commands()) names.push_back(name);
+  return names;
 }
 
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {

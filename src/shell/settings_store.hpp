@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -45,6 +46,9 @@ struct StoreAnswer {
 // refused and left alone; a damaged one (not UTF-8, not a JSON object, nested deeper than
 // MAX_JSON_DEPTH) is kept as "<name>.damaged-<time>" and the store starts empty.
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args);
+
+// The names `store_command` runs.
+std::vector<std::string_view> store_commands();
 
 // Writes the store's file when it changed since it was last written; the error text on failure.
 std::optional<std::string> save_store_if_changed(SettingsStore& store);

@@ -91,6 +91,8 @@ class CommandCall {
   const std::string& label() const { return label_; }  // the calling window
 
   void resolve(const Json& value) const;
+  // `json` is JSON text already (a module's answer): it goes to the page as it is.
+  void resolve_json_text(const std::string& json) const;
   // For results whose keys must keep the order they were written in.
   void resolve_ordered(const nlohmann::ordered_json& value) const;
   void reject(const std::string& error) const;

@@ -1,5 +1,6 @@
 // The desktop shell as the host sees it, on the GTK module: loads the module, serves the app's
-// pages, answers the pages' commands and runs the facilities. The module only shows windows.
+// pages and answers the pages' commands; the facilities run from their table
+// (shell_facilities.cpp).
 #include "shell/shell.hpp"
 
 #include <algorithm>
@@ -17,61 +18,16 @@
 #include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
+#include "platform/process_id.hpp"
 #include "platform/process_restart.hpp"
 #include "platform/random.hpp"
 #include "shell/language_tags.hpp"
-#include "shell/module_abi.h"
-#include "shell/page_bridge.hpp"
-#include "shell/settings_store.hpp"
-#include "shell/single_instance.hpp"
-#include "shell/updater_facility.hpp"
+#include "shell/module_shell.hpp"
 #include "text/base64.hpp"
 
 namespace tovri {
 
 namespace {
-
-struct Listener {
-  std::uint64_t view;
-  std::string event;
-};
-
-struct ModuleShell {
-  AppSetup setup;
-  const tovri_shell_module* module = nullptr;
-  void* handle = nullptr;
-  std::string token;
-  AppHandle app;
-  std::atomic<bool> loop_ended{false};
-
-  // Owned by the loop thread.
-  std::map<std::uint64_t, std::string> views;  // web view to its window's label
-  std::map<std::uint64_t, Listener> listeners;
-  std::uint64_t next_listener = 1;
-  SettingsStores stores;
-  std::shared_ptr<SingleInstance> instance;
-
-  bool has_facility(const char* name) const {
-    return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
-           setup.facilities.end();
-  }
-  bool on_loop() const { return module->on_loop_thread(handle) != 0; }
-};
-
-// Hands `work` to the loop thread, after `delay_ms`.
-bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
-  auto* task = new std::function<void()>(std::move(work));
-  auto run = [](void* data) {
-    auto* fn = static_cast<std::function<void()>*>(data);
-    (*fn)();
-    delete fn;
-  };
-  if (shell.module->invoke(shell.handle, delay_ms, run, task) == 0) {
-    delete task;
-    return false;
-  }
-  return true;
-}
 
 // Runs `work` on the loop thread and gives its result: at once there, else by waiting for the
 // loop; `ended` when the loop is gone.
@@ -125,19 +81,6 @@ bool label_exists(const ModuleShell& shell, const std::string& label) {
   return false;
 }
 
-// Loop thread: raises `event` on the web views of `label` (every view when empty) that listen.
-void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
-                   const Json& payload) {
-  std::string script;
-  for (const auto& [id, listener] : shell.listeners) {
-    if (listener.event != event) continue;
-    auto view = shell.views.find(listener.view);
-    if (view == shell.views.end() || (!label.empty() && view->second != label)) continue;
-    if (script.empty()) script = event_script(event, payload);
-    shell.module->eval(shell.handle, listener.view, script.c_str());
-  }
-}
-
 Json spec_json(const WindowSpec& spec, const std::string& bridge) {
   Json out{{"label", spec.label},
            {"url", app_page_url(spec.url)},
@@ -180,117 +123,6 @@ std::optional<std::string> build_on_loop(ModuleShell& shell, const WindowSpec& s
   if (view == 0) return take_text(shell, error);
   shell.views[view] = spec.label;
   return std::nullopt;
-}
-
-// Loop thread: a window call through the module; the JSON result or the error text.
-std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& label,
-                                         const std::string& op, const Json& args) {
-  char* result = nullptr;
-  const std::string text = json_text(args);
-  const bool ok =
-      shell.module->window_call(shell.handle, label.c_str(), op.c_str(), text.c_str(), &result) != 0;
-  return {ok, take_text(shell, result)};
-}
-
-void schedule_store_save(ModuleShell& shell, std::uint64_t id) {
-  auto it = shell.stores.open.find(id);
-  if (it == shell.stores.open.end()) return;
-  const std::uint64_t changes = it->second.changes;
-  post(shell, STORE_SAVE_DELAY_MS, [&shell, id, changes] {
-    auto store = shell.stores.open.find(id);
-    // A later change has a timer of its own: write once the changes have gone quiet.
-    if (store == shell.stores.open.end() || store->second.changes != changes) return;
-    save_store_if_changed(store->second);
-  });
-}
-
-std::string not_found(const std::string& cmd) { return "command " + cmd + " not found"; }
-
-// Loop thread: one facility command of a page, allowed already.
-void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandCall& call,
-                  std::uint64_t view) {
-  const Json& args = call.args();
-  const ShellConfig& config = shell.setup.config;
-
-  if (key.facility == "app") {
-    if (key.command == "version") return call.resolve(config.version);
-    if (key.command == "name") return call.resolve(config.product_name);
-    if (key.command == "identifier") return call.resolve(config.identifier);
-  } else if (key.facility == "event") {
-    if (key.command == "listen") {
-      auto event = call.string_arg("event");
-      if (!event) return;
-      const std::uint64_t id = shell.next_listener++;
-      shell.listeners[id] = Listener{view, *event};
-      return call.resolve(id);
-    }
-    if (key.command == "unlisten") {
-      auto id = args.find("id");
-      if (id == args.end() || !id->is_number_integer() || id->get<std::int64_t>() < 0) {
-        return call.reject("invalid args `id` for command `unlisten`: expected a listener id");
-      }
-      auto it = shell.listeners.find(id->get<std::uint64_t>());
-      if (it != shell.listeners.end() && it->second.view == view) shell.listeners.erase(it);
-      return call.resolve(nullptr);
-    }
-    if (key.command == "emit" || key.command == "emit_to") {
-      std::string target;
-      if (key.command == "emit_to") {
-        auto found = args.find("target");
-        if (found != args.end() && found->is_object() && found->contains("label")) found = found->find("label");
-        if (found == args.end() || !found->is_string()) {
-          return call.reject("invalid args `target` for command `emit_to`: expected a window label");
-        }
-        target = found->get<std::string>();
-      }
-      auto event = call.string_arg("event");
-      if (!event) return;
-      auto payload = args.find("payload");
-      deliver_event(shell, target, *event, payload == args.end() ? Json() : *payload);
-      return call.resolve(nullptr);
-    }
-  } else if (key.facility == "window") {
-    std::string label = call.label();
-    if (auto named = args.find("label"); named != args.end() && named->is_string()) {
-      label = named->get<std::string>();
-    }
-    auto [ok, text] = window_call(shell, label, key.command, args);
-    if (!ok) return call.reject(text);
-    return call.resolve(Json::parse(text, nullptr, false));
-  } else if (key.facility == "store" && shell.has_facility(FACILITY_STORE)) {
-    StoreAnswer answer = store_command(shell.stores, key.command, args);
-    if (answer.changed != 0) schedule_store_save(shell, answer.changed);
-    if (!answer.ok) return call.reject(answer.error);
-    return call.resolve(answer.value);
-  } else if (key.facility == "process" && shell.has_facility(FACILITY_PROCESS)) {
-    if (key.command == "exit") {
-      int code = 0;
-      if (auto found = args.find("code"); found != args.end()) {
-        if (!found->is_number_integer()) {
-          return call.reject("invalid args `code` for command `exit`: expected a whole number");
-        }
-        code = static_cast<int>(found->get<std::int64_t>());
-      }
-      call.resolve(nullptr);
-      shell.app.ops().exit(code);
-      return;
-    }
-    if (key.command == "restart") {
-      // Nothing of this run may be lost or held: the stores written, the instance socket freed
-      // for the new start; the new executable then takes this process's place.
-      save_changed_stores(shell.stores);
-      release_single_instance(shell.instance);
-      return call.reject(restart_process(start_exe_path()));
-    }
-  } else if (key.facility == "updater" && shell.has_facility("updater")) {
-    auto settings = config.plugins.is_object() && config.plugins.contains("updater") ? config.plugins["updater"]
-                                                                                      : Json::object();
-    return run_updater_command(key.command, settings, config.version, [call](bool ok, const std::string& text) {
-      if (!ok) return call.reject(text);
-      call.resolve(Json::parse(text, nullptr, false));
-    });
-  }
-  call.reject(not_found(call.name()));
 }
 
 void answer_page(ModuleShell& shell, std::uint64_t view, std::int64_t id, bool ok,
@@ -355,25 +187,45 @@ void on_message(void* context, std::uint64_t view, const char* label, const char
     return run_facility(shell, *key, call, view);
   }
   if (!shell.setup.invoke_handler || !shell.setup.invoke_handler(call, shell.app)) {
-    call.reject(not_found(call.name()));
+    call.reject(command_not_found(call.name()));
   }
 }
 
-void on_moved(void* context, std::uint64_t view, const char* label, int x, int y) {
-  auto& shell = *static_cast<ModuleShell*>(context);
-  (void)label;
+// Raises `event` on the one web view `view`, for its listeners of that event.
+void raise_on_view(ModuleShell& shell, std::uint64_t view, std::string_view event,
+                   std::string_view payload_json) {
   std::string script;
   for (const auto& [id, listener] : shell.listeners) {
-    if (listener.view != view || listener.event != "window-moved") continue;
-    if (script.empty()) script = event_script("window-moved", Json{{"x", x}, {"y", y}});
+    if (listener.view != view || listener.event != event) continue;
+    if (script.empty()) script = event_script_text(event, payload_json);
     shell.module->eval(shell.handle, view, script.c_str());
   }
+}
+
+void on_moved(void* context, std::uint64_t view, const char*, int x, int y) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  raise_on_view(shell, view, "window-moved", json_text(Json{{"x", x}, {"y", y}}));
 }
 
 void on_closed(void* context, std::uint64_t view, const char*) {
   auto& shell = *static_cast<ModuleShell*>(context);
   shell.views.erase(view);
   std::erase_if(shell.listeners, [view](const auto& entry) { return entry.second.view == view; });
+}
+
+void on_reply(void*, void* reply, int ok, const char* text) {
+  std::unique_ptr<CommandCall> call(static_cast<CommandCall*>(reply));
+  if (ok != 0) {
+    call->resolve_json_text(text != nullptr ? text : "null");
+  } else {
+    call->reject(text != nullptr ? text : "");
+  }
+}
+
+void on_raise(void* context, std::uint64_t view, const char* event, const char* payload_json) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  if (event == nullptr || !shell.views.count(view)) return;
+  raise_on_view(shell, view, event, payload_json != nullptr ? payload_json : "null");
 }
 
 std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
@@ -474,6 +326,58 @@ ShellRun failed(std::string error) { return ShellRun{101, std::move(error)}; }
 
 }  // namespace
 
+tovri_shell_host module_host(ModuleShell& shell) {
+  return tovri_shell_host{&shell,   on_ready,  on_serve, on_message,
+                          on_moved, on_closed, on_reply, on_raise};
+}
+
+bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
+  auto* task = new std::function<void()>(std::move(work));
+  auto run = [](void* data) {
+    auto* fn = static_cast<std::function<void()>*>(data);
+    (*fn)();
+    delete fn;
+  };
+  if (shell.module->invoke(shell.handle, delay_ms, run, task) == 0) {
+    delete task;
+    return false;
+  }
+  return true;
+}
+
+void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
+                   const Json& payload) {
+  std::string script;
+  for (const auto& [id, listener] : shell.listeners) {
+    if (listener.event != event) continue;
+    auto view = shell.views.find(listener.view);
+    if (view == shell.views.end() || (!label.empty() && view->second != label)) continue;
+    if (script.empty()) script = event_script(event, payload);
+    shell.module->eval(shell.handle, listener.view, script.c_str());
+  }
+}
+
+std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& label,
+                                         const std::string& op, const Json& args) {
+  char* result = nullptr;
+  const std::string text = json_text(args);
+  const bool ok =
+      shell.module->window_call(shell.handle, label.c_str(), op.c_str(), text.c_str(), &result) != 0;
+  return {ok, take_text(shell, result)};
+}
+
+void schedule_store_save(ModuleShell& shell, std::uint64_t id) {
+  auto it = shell.stores.open.find(id);
+  if (it == shell.stores.open.end()) return;
+  const std::uint64_t changes = it->second.changes;
+  post(shell, STORE_SAVE_DELAY_MS, [&shell, id, changes] {
+    auto store = shell.stores.open.find(id);
+    // A later change has a timer of its own: write once the changes have gone quiet.
+    if (store == shell.stores.open.end() || store->second.changes != changes) return;
+    save_store_if_changed(store->second);
+  });
+}
+
 ShellRun run_shell(AppSetup setup) {
   const std::string identifier =
       setup.config.identifier.empty() ? BUNDLE_IDENTIFIER : setup.config.identifier;
@@ -526,9 +430,19 @@ ShellRun run_shell(AppSetup setup) {
                {"data_dir", data_dir.string()}};
   const std::string& icon = shell->setup.config.default_window_icon_rgba;
   if (!icon.empty()) options["icon_rgba"] = base64_encode(icon);
+  // The updater (in the module) checks against the running version and replaces the
+  // installation of the executable as it was started.
+  Json updater = shell->setup.config.plugins.is_object() ? shell->setup.config.plugins.value("updater", Json::object())
+                                                         : Json::object();
+  if (updater.is_object()) {
+    updater["version"] = shell->setup.config.version;
+    updater["exe"] = start_exe_path().string();
+    updater["pid"] = current_process_id();
+    options["updater"] = updater;
+  }
 
   static tovri_shell_host host;
-  host = tovri_shell_host{shell, on_ready, on_serve, on_message, on_moved, on_closed};
+  host = module_host(*shell);
   char* error = nullptr;
   shell->handle = module->create(&host, json_text(options).c_str(), &error);
   if (shell->handle == nullptr) {

@@ -45,6 +45,7 @@ struct GtkShell {
   std::string origin;       // "tovri://localhost"
   std::uint64_t next_view = 1;
   std::map<std::string, WebWindow*> windows;  // by label
+  Json updater_settings;  // the updater's endpoints, key, running version, executable and process id
 };
 
 // Copies `text` into memory the caller frees with the module's `free_text`.
@@ -61,10 +62,6 @@ void keep_above_without_manager(GtkWidget* widget);
 
 // Keeps a window the user may not resize at exactly this size, logical pixels (window_calls.cpp).
 void set_fixed_size(GtkWindow* window, int width, int height);
-
-// Window operations (window_calls.cpp): true and the JSON result, or false and the error text.
-bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
-                 const Json& args, std::string& result);
 
 // The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
 void watch_compositing(GtkShell& shell);

@@ -2,9 +2,13 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <memory>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
+#include "shell/gtk/facility.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace tovri::gtk {
@@ -75,6 +79,7 @@ void* create(const tovri_shell_host* host, const char* options_json, char** erro
   auto* shell = new GtkShell();
   shell->host = *host;
   shell->loop_thread = std::this_thread::get_id();
+  shell->updater_settings = options.value("updater", Json::object());
   setup_web_context(*shell, options);
   watch_compositing(*shell);
   g_unix_signal_add(SIGTERM, on_terminate, shell);
@@ -131,12 +136,45 @@ uint64_t build_window(void* handle, const char* spec_json, char** error) {
 int window_call(void* handle, const char* label, const char* op, const char* args_json,
                 char** result) {
   auto* shell = static_cast<GtkShell*>(handle);
+  const std::string command = op ? op : "";
+  FacilityHandler handler = find_facility_command("window", command);
+  if (handler == nullptr) {
+    *result = copy_text("command plugin:window|" + command + " not found");
+    return 0;
+  }
   Json args = Json::parse(args_json ? args_json : "{}", nullptr, false);
-  if (args.is_discarded()) args = Json::object();
-  std::string text;
-  bool ok = call_window(*shell, label ? label : "", op ? op : "", args, text);
-  *result = copy_text(text);
-  return ok ? 1 : 0;
+  if (!args.is_object()) args = Json::object();
+  const std::string target = label ? label : "";
+  // Window operations answer at once; the answer is here when the call is gone.
+  auto answer = std::make_shared<std::pair<bool, std::string>>(false, "");
+  {
+    auto sink = [answer](bool ok, std::string text) { *answer = {ok, std::move(text)}; };
+    const FacilityCall call{*shell, command, args, 0, target,
+                            FacilityReply(sink, "plugin:window|" + command)};
+    try {
+      handler(call);
+    } catch (const std::exception& e) {
+      call.reply.error("command plugin:window|" + command + " failed: " + e.what());
+    }
+  }
+  *result = copy_text(answer->second);
+  return answer->first ? 1 : 0;
+}
+
+int facility_call(void* handle, const char* facility, const char* command, uint64_t view,
+                  const char* label, const char* args_json, void* reply) {
+  return call_facility(*static_cast<GtkShell*>(handle), facility, command, view, label, args_json,
+                       reply);
+}
+
+char* facility_commands() {
+  Json list = Json::array();
+  for (const auto& [facility, commands] : module_facilities()) {
+    for (const auto& [command, handler] : *commands) {
+      list.push_back(std::string(facility) + "|" + std::string(command));
+    }
+  }
+  return copy_text(list.dump());
 }
 
 int eval(void* handle, uint64_t view, const char* script) {
@@ -155,7 +193,7 @@ void free_text(char* text) { std::free(text); }
 
 const tovri_shell_module MODULE = {
     TOVRI_SHELL_ABI_VERSION, create, run, quit, invoke, on_loop_thread,
-    build_window, window_call, eval, free_text,
+    build_window, window_call, facility_call, facility_commands, eval, free_text,
 };
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Window operations and monitor queries. GTK works in logical pixels; the pages get physical ones
 // (logical times the scale factor) and set positions and sizes in logical ones.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/facility.hpp"
+#include "shell/invalid_args.hpp"
 
 namespace tovri::gtk {
 
@@ -52,19 +55,19 @@ GdkMonitor* window_monitor(WebWindow& w) {
   return gdk_display_get_monitor_at_point(display, x, y);
 }
 
-bool number_arg(const Json& args, const char* key, double& out, const std::string& op,
-                std::string& error) {
-  auto it = args.find(key);
-  if (it == args.end() || !it->is_number()) {
-    error = std::string("invalid args `") + key + "` for command `" + op + "`: expected a number";
-    return false;
+// The number argument `key`, finite; nothing after rejecting the call.
+std::optional<double> number_arg(const FacilityCall& call, const char* key) {
+  auto it = call.args.find(key);
+  if (it == call.args.end() || !it->is_number()) {
+    call.reject_args(key, "expected a number");
+    return std::nullopt;
   }
-  out = it->get<double>();
-  if (!std::isfinite(out)) {
-    error = std::string("invalid args `") + key + "` for command `" + op + "`: not finite";
-    return false;
+  const double value = it->get<double>();
+  if (!std::isfinite(value)) {
+    call.reject_args(key, "not finite");
+    return std::nullopt;
   }
-  return true;
+  return value;
 }
 
 void outer_rect(WebWindow& w, int& x, int& y, int& width, int& height) {
@@ -115,124 +118,179 @@ void set_fixed_size(GtkWindow* window, int width, int height) {
   gtk_window_resize(window, width, height);
 }
 
-bool call_window(GtkShell& shell, const std::string& label, const std::string& op,
-                 const Json& args, std::string& result) {
+namespace {
+
+// Queries that need no window.
+
+void cursor_position(const FacilityCall& call) {
   GdkDisplay* display = gdk_display_get_default();
-
-  // Queries that need no window.
-  if (op == "cursor_position") {
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) {
-      result = "no pointer device";
-      return false;
-    }
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
-    const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
-    result = point(x * scale, y * scale).dump();
-    return true;
-  }
-  if (op == "primary_monitor") {
-    result = monitor_json(display, gdk_display_get_primary_monitor(display)).dump();
-    return true;
-  }
-  if (op == "available_monitors") {
-    Json list = Json::array();
-    const int count = gdk_display_get_n_monitors(display);
-    for (int i = 0; i < count; ++i) list.push_back(monitor_record(gdk_display_get_monitor(display, i), i));
-    result = list.dump();
-    return true;
-  }
-
-  WebWindow* w = find_window(shell, label);
-  if (w == nullptr) {
-    result = "window not found";
-    return false;
-  }
-  GtkWidget* widget = GTK_WIDGET(w->window);
-  const int scale = gtk_widget_get_scale_factor(widget);
-
-  if (op == "scale_factor") {
-    result = Json(scale).dump();
-  } else if (op == "inner_position") {
-    int x = 0, y = 0;
-    inner_origin(*w, x, y);
-    result = point(x * scale, y * scale).dump();
-  } else if (op == "outer_position") {
-    int x, y, width, height;
-    outer_rect(*w, x, y, width, height);
-    result = point(x * scale, y * scale).dump();
-  } else if (op == "inner_size") {
-    int width = 0, height = 0;
-    gtk_window_get_size(w->window, &width, &height);
-    result = extent(width * scale, height * scale).dump();
-  } else if (op == "outer_size") {
-    int x, y, width, height;
-    outer_rect(*w, x, y, width, height);
-    result = extent(width * scale, height * scale).dump();
-  } else if (op == "current_monitor") {
-    result = monitor_json(display, window_monitor(*w)).dump();
-  } else if (op == "show") {
-    gtk_widget_show(widget);
-    result = "null";
-  } else if (op == "hide") {
-    gtk_widget_hide(widget);
-    result = "null";
-  } else if (op == "focus") {
-    gtk_widget_show(widget);
-    gtk_window_present(w->window);
-    result = "null";
-  } else if (op == "unminimize") {
-    gtk_window_deiconify(w->window);
-    result = "null";
-  } else if (op == "make_unfocusable") {
-    gtk_window_set_accept_focus(w->window, FALSE);
-    result = "null";
-  } else if (op == "set_position") {
-    double x = 0, y = 0;
-    if (!number_arg(args, "x", x, op, result) || !number_arg(args, "y", y, op, result)) return false;
-    gtk_window_move(w->window, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
-    result = "null";
-  } else if (op == "set_size") {
-    double width = 0, height = 0;
-    if (!number_arg(args, "width", width, op, result) ||
-        !number_arg(args, "height", height, op, result)) {
-      return false;
-    }
-    const int wi = std::max(1, static_cast<int>(std::lround(width)));
-    const int he = std::max(1, static_cast<int>(std::lround(height)));
-    if (w->resizable) {
-      gtk_window_resize(w->window, wi, he);
-    } else {
-      set_fixed_size(w->window, wi, he);
-    }
-    result = "null";
-  } else if (op == "set_title") {
-    auto it = args.find("title");
-    if (it == args.end() || !it->is_string()) {
-      result = "invalid args `title` for command `set_title`: expected a string";
-      return false;
-    }
-    gtk_window_set_title(w->window, it->get<std::string>().c_str());
-    result = "null";
-  } else if (op == "set_ignore_cursor_events") {
-    auto it = args.find("ignore");
-    if (it == args.end() || !it->is_boolean()) {
-      result = "invalid args `ignore` for command `set_ignore_cursor_events`: expected a boolean";
-      return false;
-    }
-    w->ignore_cursor = it->get<bool>();
-    apply_input_shape(*w);
-    result = "null";
-  } else if (op == "set_shape") {
-    return set_drawn_shape(*w, args, result);
-  } else {
-    result = "command plugin:window|" + op + " not found";
-    return false;
-  }
-  return true;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return call.reply.error("no pointer device");
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  call.reply.ok(point(x * scale, y * scale));
 }
+
+void primary_monitor(const FacilityCall& call) {
+  GdkDisplay* display = gdk_display_get_default();
+  call.reply.ok(monitor_json(display, gdk_display_get_primary_monitor(display)));
+}
+
+void available_monitors(const FacilityCall& call) {
+  GdkDisplay* display = gdk_display_get_default();
+  Json list = Json::array();
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) list.push_back(monitor_record(gdk_display_get_monitor(display, i), i));
+  call.reply.ok(list);
+}
+
+// Operations on one window: the calling one, or the one `label` names.
+
+using WindowHandler = void (*)(const FacilityCall& call, WebWindow& w);
+
+template <WindowHandler handler>
+void on_window(const FacilityCall& call) {
+  std::string label = call.label;
+  if (auto named = call.args.find("label"); named != call.args.end() && named->is_string()) {
+    label = named->get<std::string>();
+  }
+  WebWindow* w = find_window(call.shell, label);
+  if (w == nullptr) return call.reply.error("window not found");
+  handler(call, *w);
+}
+
+int scale_of(WebWindow& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+
+void scale_factor(const FacilityCall& call, WebWindow& w) { call.reply.ok(scale_of(w)); }
+
+void inner_position(const FacilityCall& call, WebWindow& w) {
+  int x = 0, y = 0;
+  inner_origin(w, x, y);
+  call.reply.ok(point(x * scale_of(w), y * scale_of(w)));
+}
+
+void outer_position(const FacilityCall& call, WebWindow& w) {
+  int x, y, width, height;
+  outer_rect(w, x, y, width, height);
+  call.reply.ok(point(x * scale_of(w), y * scale_of(w)));
+}
+
+void inner_size(const FacilityCall& call, WebWindow& w) {
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  call.reply.ok(extent(width * scale_of(w), height * scale_of(w)));
+}
+
+void outer_size(const FacilityCall& call, WebWindow& w) {
+  int x, y, width, height;
+  outer_rect(w, x, y, width, height);
+  call.reply.ok(extent(width * scale_of(w), height * scale_of(w)));
+}
+
+void current_monitor(const FacilityCall& call, WebWindow& w) {
+  call.reply.ok(monitor_json(gdk_display_get_default(), window_monitor(w)));
+}
+
+void show(const FacilityCall& call, WebWindow& w) {
+  gtk_widget_show(GTK_WIDGET(w.window));
+  call.reply.ok(nullptr);
+}
+
+void hide(const FacilityCall& call, WebWindow& w) {
+  gtk_widget_hide(GTK_WIDGET(w.window));
+  call.reply.ok(nullptr);
+}
+
+void focus(const FacilityCall& call, WebWindow& w) {
+  gtk_widget_show(GTK_WIDGET(w.window));
+  gtk_window_present(w.window);
+  call.reply.ok(nullptr);
+}
+
+void unminimize(const FacilityCall& call, WebWindow& w) {
+  gtk_window_deiconify(w.window);
+  call.reply.ok(nullptr);
+}
+
+void make_unfocusable(const FacilityCall& call, WebWindow& w) {
+  gtk_window_set_accept_focus(w.window, FALSE);
+  call.reply.ok(nullptr);
+}
+
+void set_position(const FacilityCall& call, WebWindow& w) {
+  auto x = number_arg(call, "x");
+  if (!x) return;
+  auto y = number_arg(call, "y");
+  if (!y) return;
+  gtk_window_move(w.window, static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y)));
+  call.reply.ok(nullptr);
+}
+
+void set_size(const FacilityCall& call, WebWindow& w) {
+  auto width = number_arg(call, "width");
+  if (!width) return;
+  auto height = number_arg(call, "height");
+  if (!height) return;
+  const int wi = std::max(1, static_cast<int>(std::lround(*width)));
+  const int he = std::max(1, static_cast<int>(std::lround(*height)));
+  if (w.resizable) {
+    gtk_window_resize(w.window, wi, he);
+  } else {
+    set_fixed_size(w.window, wi, he);
+  }
+  call.reply.ok(nullptr);
+}
+
+void set_title(const FacilityCall& call, WebWindow& w) {
+  auto it = call.args.find("title");
+  if (it == call.args.end() || !it->is_string()) return call.reject_args("title", "expected a string");
+  gtk_window_set_title(w.window, it->get<std::string>().c_str());
+  call.reply.ok(nullptr);
+}
+
+void set_ignore_cursor_events(const FacilityCall& call, WebWindow& w) {
+  auto it = call.args.find("ignore");
+  if (it == call.args.end() || !it->is_boolean()) {
+    return call.reject_args("ignore", "expected a boolean");
+  }
+  w.ignore_cursor = it->get<bool>();
+  apply_input_shape(w);
+  call.reply.ok(nullptr);
+}
+
+void set_shape(const FacilityCall& call, WebWindow& w) {
+  std::string result;
+  if (!set_drawn_shape(w, call.args, result)) return call.reply.error(std::move(result));
+  call.reply.ok_text(std::move(result));
+}
+
+}  // namespace
+
+// Page commands and the host's own operations (show, hide, focus, unminimize, make_unfocusable).
+extern const FacilityCommands WINDOW_FACILITY;
+const FacilityCommands WINDOW_FACILITY{
+    {"cursor_position", cursor_position},
+    {"primary_monitor", primary_monitor},
+    {"available_monitors", available_monitors},
+    {"scale_factor", on_window<scale_factor>},
+    {"inner_position", on_window<inner_position>},
+    {"outer_position", on_window<outer_position>},
+    {"inner_size", on_window<inner_size>},
+    {"outer_size", on_window<outer_size>},
+    {"current_monitor", on_window<current_monitor>},
+    {"show", on_window<show>},
+    {"hide", on_window<hide>},
+    {"focus", on_window<focus>},
+    {"unminimize", on_window<unminimize>},
+    {"make_unfocusable", on_window<make_unfocusable>},
+    {"set_position", on_window<set_position>},
+    {"set_size", on_window<set_size>},
+    {"set_title", on_window<set_title>},
+    {"set_ignore_cursor_events", on_window<set_ignore_cursor_events>},
+    {"set_shape", on_window<set_shape>},
+};
 
 }  // namespace tovri::gtk

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/invalid_args.hpp"
 
 namespace tovri::gtk {
 
@@ -61,12 +62,12 @@ void apply_drawn_shape(WebWindow& w) {
 bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result) {
   auto it = args.find("rects");
   if (it == args.end() || !it->is_array() || it->size() % 4 != 0) {
-    result = "invalid args `rects` for command `set_shape`: expected x, y, width, height after each other";
+    result = invalid_args("rects", "set_shape", "expected x, y, width, height after each other");
     return false;
   }
   if (it->size() / 4 > MAX_RECTS) {
-    result = "invalid args `rects` for command `set_shape`: more than " +
-             std::to_string(MAX_RECTS) + " rectangles";
+    result = invalid_args("rects", "set_shape",
+                          "more than " + std::to_string(MAX_RECTS) + " rectangles");
     return false;
   }
   std::vector<cairo_rectangle_int_t> rects;
@@ -75,8 +76,9 @@ bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result) {
     double x, y, width, height;
     if (!whole_number((*it)[i], -MAX_EXTENT, x) || !whole_number((*it)[i + 1], -MAX_EXTENT, y) ||
         !whole_number((*it)[i + 2], 1, width) || !whole_number((*it)[i + 3], 1, height)) {
-      result = "invalid args `rects` for command `set_shape`: rectangle " + std::to_string(i / 4) +
-               " is not whole pixels with a positive size";
+      result = invalid_args("rects", "set_shape",
+                            "rectangle " + std::to_string(i / 4) +
+                                " is not whole pixels with a positive size");
       return false;
     }
     rects.push_back({static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),

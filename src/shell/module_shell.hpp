@@ -1,0 +1,89 @@
+#pragma once
+// The shell on the GTK module as its own files share it: the loaded module, the pages' web views,
+// the event listeners, the stores, and the table of the facilities the pages call.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/module_abi.h"
+#include "shell/page_bridge.hpp"
+#include "shell/settings_store.hpp"
+#include "shell/shell.hpp"
+#include "shell/single_instance.hpp"
+
+namespace tovri {
+
+struct Listener {
+  std::uint64_t view;
+  std::string event;
+};
+
+struct ModuleShell {
+  AppSetup setup;
+  const tovri_shell_module* module = nullptr;
+  void* handle = nullptr;
+  std::string token;
+  AppHandle app;
+  std::atomic<bool> loop_ended{false};
+
+  // Owned by the loop thread.
+  std::map<std::uint64_t, std::string> views;  // web view to its window's label
+  std::map<std::uint64_t, Listener> listeners;
+  std::uint64_t next_listener = 1;
+  SettingsStores stores;
+  std::shared_ptr<SingleInstance> instance;
+
+  bool has_facility(std::string_view name) const {
+    return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
+           setup.facilities.end();
+  }
+  bool on_loop() const { return module->on_loop_thread(handle) != 0; }
+};
+
+// What the shell gives the module: its callbacks, with `shell` as their context.
+tovri_shell_host module_host(ModuleShell& shell);
+
+// Hands `work` to the loop thread, after `delay_ms`; false when the loop has ended.
+bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work);
+
+// Loop thread: raises `event` on the web views of `label` (every view when empty) that listen.
+void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
+                   const Json& payload);
+
+// Loop thread: a window call through the module; the JSON result text or the error text.
+std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& label,
+                                         const std::string& op, const Json& args);
+
+// Loop thread: writes the store `id` once its changes have gone quiet.
+void schedule_store_save(ModuleShell& shell, std::uint64_t id);
+
+// One facility command of a page on the loop thread, allowed already.
+struct FacilityCall {
+  ModuleShell& shell;
+  const CommandCall& call;  // answer it once, now or later
+  const std::string& facility;
+  const std::string& command;
+  std::uint64_t view;  // the calling web view; `call.label()` is its window's
+};
+
+// Runs one command of a facility the shell runs itself and answers `call.call` once.
+using FacilityHandler = void (*)(const FacilityCall& call);
+
+// Loop thread: runs a page's facility command, allowed already: the shell's own facilities from
+// its table, every other one in the module.
+void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandCall& call,
+                  std::uint64_t view);
+
+// The commands of the facilities the shell runs itself, as "<facility>|<command>".
+std::vector<std::string> shell_facility_commands();
+
+// The shell's answer to a command nobody has.
+std::string command_not_found(const std::string& cmd);
+
+}  // namespace tovri
