@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@ struct Route {
   int status = 200;
   std::string body;
   std::size_t cut_after = std::string::npos;  // close the connection after this many body bytes
+  bool stall = false;                          // answer nothing until the server stops
 };
 
 class LoopbackServer {
@@ -66,6 +68,11 @@ class LoopbackServer {
       {
         std::lock_guard lock(mutex_);
         if (auto it = routes_.find(path); it != routes_.end()) found = it->second;
+      }
+      if (found.stall) {
+        while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(client);
+        continue;
       }
       std::string reply = "HTTP/1.0 " + std::to_string(found.status) + " X\r\nContent-Length: " +
                           std::to_string(found.body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -165,6 +165,16 @@ TEST(Updater, ACheckFailsWithAClearTextOrFindsNothingNewer) {
     ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << c.says;
     EXPECT_NE(std::get<std::string>(answer).find(c.says), std::string::npos) << std::get<std::string>(answer);
   }
+  // A server that never answers: the check ends at its time-out with a text saying so.
+  tovri::UpdaterSettings settings;
+  settings.endpoints = {f.server.url("/stalled.json")};
+  settings.current_version = "0.8.0";
+  settings.manifest_limits.total_timeout_ms = 300;
+  f.server.route("/stalled.json", {200, "", std::string::npos, true});
+  auto stalled = tovri::Updater(settings).check();
+  ASSERT_TRUE(std::holds_alternative<std::string>(stalled));
+  EXPECT_NE(std::get<std::string>(stalled).find("timed out"), std::string::npos) << std::get<std::string>(stalled);
+
   // Nothing known: nothing to download.
   EXPECT_TRUE(updater.download_and_install({}));
 }
