@@ -51,13 +51,19 @@ else()
   list(APPEND web_inputs ${web_pages} ${web}/vite.config.ts ${web}/package.json
     ${web}/package-lock.json ${web}/tsconfig.json)
 
+  # The origins the page build reads: a change of them builds the pages again.
+  set(front_end_settings ${TOVRI_GENERATED}/front_end_settings.txt)
+  file(CONFIGURE OUTPUT ${front_end_settings} CONTENT
+    "${TOVRI_SITE_ORIGIN}\n${TOVRI_WEATHER_ORIGIN}\n${TOVRI_AIR_QUALITY_ORIGIN}\n")
+
   add_custom_command(OUTPUT ${front_end_source}
-    COMMAND ${CMAKE_COMMAND} -E env VITE_SITE_URL=${TOVRI_SITE_ORIGIN}
+    COMMAND ${CMAKE_COMMAND} -E env VITE_SITE_ORIGIN=${TOVRI_SITE_ORIGIN}
+            VITE_WEATHER_ORIGIN=${TOVRI_WEATHER_ORIGIN} VITE_AIR_QUALITY_ORIGIN=${TOVRI_AIR_QUALITY_ORIGIN}
             ${TOVRI_NPM_TOOL} run --silent build -- --logLevel warn
     COMMAND ${CMAKE_COMMAND} -DDIST=${web}/dist -DOUT=${front_end_source} -DBROTLI=${TOVRI_BROTLI}
             -P ${CMAKE_CURRENT_LIST_DIR}/embed_front_end.cmake
     WORKING_DIRECTORY ${web}
-    DEPENDS ${web_inputs} ${CMAKE_CURRENT_LIST_DIR}/embed_front_end.cmake
+    DEPENDS ${web_inputs} ${front_end_settings} ${CMAKE_CURRENT_LIST_DIR}/embed_front_end.cmake
     COMMENT "Building the front end and embedding web/dist"
     VERBATIM)
 

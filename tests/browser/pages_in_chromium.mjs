@@ -41,6 +41,16 @@ addFolder(resolve(fixturesArg), "fixtures/");
 const headers = JSON.parse(execFileSync(headersProgram, [...files.keys()], { encoding: "utf8" }));
 const policy = headers.content_security_policy;
 
+const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
 let server;
 let origin;
 let profile;
@@ -72,15 +82,7 @@ before(async () => {
     executablePath: "/usr/bin/chromium",
     headless: true,
     locale: "en-US",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
+    args: CHROMIUM_ARGS,
   });
 });
 
@@ -133,9 +135,11 @@ describe("pages in Chromium under the content-security policy", () => {
     },
     {
       path: "play.html",
-      // The page's own script was fetched (and, with no error reported, ran).
+      // The page built its ladder from the hint names and drew its dice.
       ready: () =>
-        performance.getEntriesByType("resource").some((entry) => /\/assets\/play-[^/]+\.js$/.test(entry.name)),
+        document.querySelectorAll("#ladder-top button.cell").length === 4 &&
+        !document.getElementById("ladder-canvas").hidden &&
+        document.getElementById("dice-canvas").width > 0,
     },
   ];
 
@@ -150,6 +154,41 @@ describe("pages in Chromium under the content-security policy", () => {
       }
     });
   }
+
+  it("play.html shows its ladder crisp at twice the device pixel ratio", async () => {
+    // A browser of its own: the shared profile's context has a device pixel ratio of 1.
+    const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+    const scaled = await browser.newContext({ viewport: { width: 560, height: 800 }, deviceScaleFactor: 2 });
+    const page = await scaled.newPage();
+    const viewer = await scaled.newPage();
+    try {
+      await page.goto(`${origin}/play.html`, { waitUntil: "load" });
+      await page.waitForFunction(() => !document.getElementById("ladder-canvas").hidden);
+      const r = await page.evaluate(() => {
+        const b = document.getElementById("ladder-canvas").getBoundingClientRect();
+        return { x: b.left, y: b.top, width: b.width, height: b.height };
+      });
+      const png = await page.screenshot({ clip: r });
+      // Blurred scaling would mix the rails into the card: only those two colours may show.
+      await viewer.setContent(`<img src="data:image/png;base64,${png.toString("base64")}">`);
+      const colours = await viewer.evaluate(async () => {
+        const img = document.querySelector("img");
+        await img.decode();
+        const c = document.createElement("canvas");
+        [c.width, c.height] = [img.naturalWidth, img.naturalHeight];
+        const g = c.getContext("2d");
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        const seen = new Set();
+        for (let i = 0; i < d.length; i += 4) seen.add(`${d[i]},${d[i + 1]},${d[i + 2]}`);
+        return { size: [c.width, c.height], seen: [...seen].sort() };
+      });
+      assert.deepEqual(colours.size, [r.width * 2, r.height * 2]);
+      assert.deepEqual(colours.seen, ["126,142,154", "255,255,255"]);
+    } finally {
+      await browser.close();
+    }
+  });
 
   it("the policy is in force: an inline script is refused", async () => {
     const { page, problems } = await openPage("fixtures/blocked_inline.html");

@@ -61,15 +61,18 @@ def _framed(name):
 def _wait_managing():
     """openbox names itself before it manages windows, and a window mapped in between may never
     be managed. Ready once a probe window gets its frame; a probe left unmanaged is replaced."""
-    end = time.monotonic() + 30
+    end = time.monotonic() + 60
+    patience = 2
     while time.monotonic() < end:
         probe = _start(["xmessage", "-name", "tovri-wm-probe", "probe"])
         try:
             try:
-                wait_until(lambda: _framed("tovri-wm-probe"), "a framed probe window", timeout=2)
+                # A loaded machine may take longer than a probe's first wait just to map it.
+                wait_until(lambda: _framed("tovri-wm-probe"), "a framed probe window",
+                           timeout=patience)
                 return
             except AssertionError:
-                pass
+                patience = min(patience * 2, 16)
         finally:
             end_process(probe)
     raise AssertionError("timed out waiting for openbox managing windows")

@@ -49,6 +49,8 @@ class Pet:
         })
         self.root = root
         self.proc = None
+        # Where the pet's standard output and error go; a case may point them at its own reader.
+        self.output = subprocess.DEVNULL
         self.dumps = 0
 
     def write_prefs(self, values):
@@ -68,8 +70,8 @@ class Pet:
         if os.path.exists(port_file):
             os.remove(port_file)
         self.proc = subprocess.Popen([self.exe], env=self.env, cwd=self.root, start_new_session=True,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                                     stdin=subprocess.DEVNULL, stdout=self.output,
+                                     stderr=self.output)
         wait_until(lambda: os.path.exists(port_file), "the hook-port file")
         with open(port_file) as f:
             port, self.token = f.read().split()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <app_settings.hpp>
 #include <filesystem>
 #include <string>
 
@@ -65,12 +66,13 @@ TEST(AppContextTest, FacilityCommandsFollowLabelAndOrigin) {
 
 TEST(AppContextTest, ContentSecurityPolicy) {
   const std::string policy = context().config.security.content_security_policy;
+  // The origins are build settings (the dev build points the weather at loopback servers).
   EXPECT_EQ(policy,
-            "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
-            "font-src 'self'; media-src 'self'; connect-src 'self' ipc: http://ipc.localhost "
-            "https://api.open-meteo.com https://air-quality-api.open-meteo.com "
-            "https://vandelcraftery.com");
-  EXPECT_EQ(policy.size(), 254u);
+            std::string("default-src 'self'; img-src 'self' data: blob:; style-src 'self' "
+                        "'unsafe-inline'; font-src 'self'; media-src 'self'; connect-src 'self' "
+                        "ipc: ") +
+                app_settings::kIpcOrigin + " " + app_settings::kWeatherOrigin + " " +
+                app_settings::kAirQualityOrigin + " " + app_settings::kSiteOrigin);
   EXPECT_EQ(shell_config(context()).content_security_policy, policy);
 }
 

@@ -350,6 +350,12 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
                                             "user-content-manager", content, nullptr));
   g_object_unref(content);
   record->view = view;
+  // With the debug aids on, the pages' console is written out (WebKit puts it on standard
+  // error, whatever the setting's name says), where tests read it.
+  if (g_getenv("TOVRI_DEBUG_DIR") != nullptr) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
+                                                                TRUE);
+  }
   if (transparent) {
     GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);

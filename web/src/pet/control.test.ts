@@ -126,6 +126,22 @@ describe("menu and reopen", () => {
     expect(menuState(w.pet)).toEqual({ shape: "dog", hidden: true, timerRunning: false, update: false, play: false });
   });
 
+  it("quit stores the counts since the last save before the host ends the program", async () => {
+    const w = fakeWorld();
+    w.pet.stats.countStat("keys", 7);
+    const order: string[] = [];
+    const set = w.pet.prefs.set.bind(w.pet.prefs);
+    w.pet.prefs.set = (key: string, value: unknown) => {
+      order.push(key);
+      set(key, value);
+    };
+    w.pet.host.quit = async () => void order.push("quit");
+    menuActions(w.pet).quit();
+    await settle();
+    expect(order).toEqual(["stats", "quit"]);
+    expect(w.pet.prefs.values.stats.today.keys).toBe(7);
+  });
+
   it("reopen with hidden on brings the pet up and says Here I am for 3 s", async () => {
     setLanguage("en");
     const w = await placed();
@@ -208,7 +224,7 @@ describe("debug aid", () => {
     const parsed = JSON.parse(state);
     expect(Object.keys(parsed)).toEqual([
       "win", "passThrough", "cursor", "peeking", "petting", "action", "keyPermission", "waitingForKeys", "shortcutsOk",
-      "wander", "perch", "updateError", "bubble", "bubbleBox", "workArea", "shape", "stats", "prefs",
+      "wander", "perch", "updateError", "bubble", "effect", "bubbleBox", "workArea", "shape", "stats", "prefs",
     ]);
     expect(Object.keys(parsed.win)).toEqual(["winPos", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
     expect(parsed.bubble).toEqual({ text: "hi" });

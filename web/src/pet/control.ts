@@ -86,7 +86,11 @@ export function menuActions(pet: Pet): MenuActions {
     play: (tab) => fireAndForget(pet.host.openPlay(tab)),
     settings: () => fireAndForget(pet.host.openSettings()),
     update: () => fireAndForget(pet.updates.installUpdate()),
-    quit: () => fireAndForget(pet.host.quit()),
+    quit: () => {
+      // The counts since the last 30-second save go into the store, which is written at exit.
+      pet.stats.saveStats(pet.prefs);
+      fireAndForget(pet.host.quit());
+    },
   };
 }
 

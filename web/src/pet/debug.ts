@@ -15,6 +15,8 @@ const DUMP_SCALE = 3;
 const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
 // Long enough to look at a bubble `say` shows.
 const SAY_SECONDS = 10;
+// As the focus shortcut starts it.
+const FOCUS_MINUTES = 25;
 
 /** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
 export function parsePrefValue(value: string): { key: string; value: unknown } | null {
@@ -42,6 +44,12 @@ export function dumpPicture(frame: Bitmap): Bitmap {
     }
   }
   return out;
+}
+
+/** Moves the page's wall clock by that many seconds from here on: a day's end, a timer's end. */
+export function moveClock(pet: Pet, seconds: number): void {
+  const base = pet.clock;
+  pet.clock = () => new Date(base().getTime() + seconds * 1000);
 }
 
 function round(v: number): number {
@@ -79,6 +87,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     perch: { can: pet.movement.canPerch(), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
     updateError: pet.updates.errorText,
     bubble: e.bubble(),
+    effect: e.effect?.kind ?? null,
     bubbleBox: bubbleOnScreen(pet),
     workArea: w.area.known,
     shape: e.shape,
@@ -143,8 +152,28 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
       }
       break;
     }
+    case "clock": {
+      const seconds = Number(value);
+      if (value && Number.isFinite(seconds)) moveClock(pet, seconds);
+      break;
+    }
+    case "focus": {
+      const minutes = value ? Number(value) : FOCUS_MINUTES;
+      if (Number.isInteger(minutes) && minutes > 0) pet.timekeeping.focus(minutes);
+      break;
+    }
+    case "stop-focus":
+      pet.timekeeping.stopFocus();
+      break;
+    case "refresh-weather":
+      await pet.timekeeping.refreshWeather(false);
+      break;
     case "dump":
       await dump(pet);
+      break;
+    case "play":
+      // For the play window's own debug aid.
+      await pet.emit("play", "debug", value);
       break;
   }
 }

@@ -5,6 +5,7 @@ import { PetEngine } from "../core/engine";
 import { Prefs } from "../shared/prefs";
 import type { Position, WorkArea } from "../shared/host";
 import { createPet, spriteLeft, spriteTop, type HostCommands, type Pet, type PetWindowOps } from "./pet";
+import { PetTimekeeping } from "./timekeeping";
 
 export interface FakeWorld {
   pet: Pet;
@@ -30,6 +31,8 @@ export interface FakeWorld {
   asked: string[];
   /** The page's window-moved listener, once registered. */
   moved?: () => void;
+  /** The weather services: every URL asked, and the body (or failure) each one gets. */
+  weather: { asked: string[]; answer: (url: string) => Promise<unknown> };
   /** Runs the pending one-shot timers due by ms after start. */
   runLater(ms: number): void;
 }
@@ -52,6 +55,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.repeating = [];
   world.time = { mono: 1000, wall: new Date(2026, 2, 7, 14, 0, 0) };
   world.asked = [];
+  world.weather = { asked: [], answer: () => Promise.reject(new Error("no network")) };
   world.bubble = { shown: false, caption: "", text: "", writes: 0, w: 100, h: 30, left: 0, top: 0, tip: 0, maxWidth: Infinity };
 
   const answer = <T>(name: string, value: () => T) => async () => {
@@ -149,6 +153,11 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     },
     engine: new PetEngine(options.random ?? (() => 0.5)),
     prefs: new Prefs(),
+    makeTimekeeping: (pet) =>
+      new PetTimekeeping(pet, (url) => {
+        world.weather.asked.push(url);
+        return world.weather.answer(url);
+      }),
   });
   world.runLater = (ms) => {
     for (const t of world.timers.filter((t) => t.at <= ms)) t.run();

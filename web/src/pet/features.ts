@@ -1,7 +1,7 @@
-// The pet window's features still to come: the tray, its menus and the global shortcuts, updates,
-// the focus timer and once-a-day notices, and the trips and perching. The page calls them at
-// their places already through the pet record; each default here does nothing (or answers its
-// neutral value) until its feature supplies the real one.
+// The pet window's features behind the pet record: the tray, its menus and the global shortcuts,
+// updates, the timekeeping (focus timer, breaks, once-a-day notices; built in timekeeping.ts), and
+// the trips and perching. The page calls them at their places through the pet record; each
+// default here does nothing (or answers its neutral value) until its feature supplies the real one.
 
 import type { PetEngine } from "../core/engine";
 import type { Menu, MenuActions, MenuState, TrayIcon } from "./menu";
@@ -88,22 +88,6 @@ export function idleUpdates(): Updates {
     known: () => false,
     state: () => ({ status: "idle", next: null }),
     errorText: "",
-  };
-}
-
-export function idleTimekeeping(): Timekeeping {
-  return {
-    focus: () => {},
-    stopFocus: () => {},
-    timerRunning: () => false,
-    phaseEnd: () => {},
-    timerText: () => {},
-    breakCounter: () => {},
-    breakReminder: () => {},
-    showGreeting: () => {},
-    showWeatherNotice: () => {},
-    refreshWeather: done,
-    dropWeather: () => {},
   };
 }
 

@@ -9,6 +9,8 @@ import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
 import { createPet } from "./pet";
 import { startPet } from "./startup";
+import { PetTimekeeping } from "./timekeeping";
+import { jsonGetter } from "./weather-service";
 import { PetUpdates } from "./updates";
 import "./style.css";
 
@@ -36,6 +38,7 @@ const pet = createPet({
     stage.hidden = false;
   },
   ask: (body, title) => askQuestion(body, title),
+  makeTimekeeping: (p) => new PetTimekeeping(p, jsonGetter((url, init) => fetch(url, init), p.later)),
 });
 pet.updates = new PetUpdates(pet);
 

@@ -10,7 +10,7 @@ import { fireAndForget } from "../shared/fire-and-forget";
 import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
 import { LiveStats } from "../shared/stats";
-import { idleMovement, idleTimekeeping, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
+import { idleMovement, idleTray, idleUpdates, type Movement, type Timekeeping, type Tray, type Updates } from "./features";
 
 export type HostCommands = typeof hostCommands;
 export type PetWindowOps = typeof petWindow;
@@ -123,8 +123,9 @@ export interface PetDeps {
   prefs?: Prefs;
   tray?: Tray;
   updates?: Updates;
-  timekeeping?: Timekeeping;
   movement?: Movement;
+  /** Builds the focus timer, breaks and daily notices over the finished pet record. */
+  makeTimekeeping(pet: Pet): Timekeeping;
 }
 
 export interface Pet extends PetDeps {
@@ -148,9 +149,11 @@ export function createPet(deps: PetDeps): Pet {
     prefs: deps.prefs ?? new Prefs(),
     tray: deps.tray ?? idleTray(),
     updates: deps.updates ?? idleUpdates(),
-    timekeeping: deps.timekeeping ?? idleTimekeeping(),
+    // Set below, once the record it works on exists.
+    timekeeping: null as unknown as Timekeeping,
     movement: deps.movement ?? idleMovement(engine),
-    stats: new LiveStats(undefined, deps.clock),
+    // The clock is read through the record: the debug aid may move it.
+    stats: new LiveStats(undefined, () => pet.clock()),
     w: {
       unit: 3,
       winW: 300,
@@ -179,6 +182,7 @@ export function createPet(deps: PetDeps): Pet {
     },
     tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false },
   };
+  pet.timekeeping = deps.makeTimekeeping(pet);
   pet.engine.onSound = (name) => playSound(pet, name);
   return pet;
 }

@@ -24,7 +24,7 @@ export async function startPet(pet: Pet): Promise<void> {
   pet.canvas.setLabel(STRINGS.appName);
   applyPawCursor(pet);
   setColor(v.color);
-  pet.stats = new LiveStats(v.stats, pet.clock);
+  pet.stats = new LiveStats(v.stats, () => pet.clock());
   pet.stats.rollDay();
   fireAndForget(pet.tray.registerShortcuts());
   e.changeShape(v.shape as ShapeId, false);

@@ -1,6 +1,8 @@
-// The play page. For now it only shows its texts; the games come later.
-import { applyTexts } from "../shared/strings";
+// The play page: three small games, run entirely in the page.
 import "../settings/style.css";
 import "./style.css";
+import { fireAndForget } from "../shared/fire-and-forget";
+import { listenPlayDebug } from "./debug";
+import { startPlay } from "./page";
 
-applyTexts();
+fireAndForget(startPlay().then(listenPlayDebug));

@@ -1,5 +1,8 @@
-import { describe, expect, it } from "vitest";
-import { dayKey, LiveStats, normalizeStats, pruneDays, emptyCounters, type StatsRecord } from "./stats";
+import { afterEach, describe, expect, it } from "vitest";
+import { dayKey, LiveStats, normalizeStats, pruneDays, emptyCounters, emptyStats, todaySummary, type StatsRecord } from "./stats";
+import { setLanguage } from "./strings";
+
+afterEach(() => setLanguage("ko"));
 
 function at(text: string): () => Date {
   return () => new Date(text);
@@ -79,5 +82,25 @@ describe("day key and counting", () => {
     expect(live.record.day).toBe("2026-03-07");
     expect(live.record.days).toEqual({});
     expect(live.record.today.aiDone).toBe(1);
+  });
+});
+
+describe("todaySummary", () => {
+  function summary(language: string, today: Record<string, number>): string {
+    setLanguage(language);
+    return todaySummary({ ...emptyStats("2026-03-07"), today: { ...emptyCounters(), ...today } });
+  }
+
+  it.each([
+    ["ko", { keys: 1234, presentSeconds: 3600, aiDone: 1 }, "친 키 1,234번 · 1시간 0분 · AI 작업 1번"],
+    ["en", { keys: 1234, presentSeconds: 3600, aiDone: 1 }, "1,234 keys · 1 h 0 min · 1 AI task"],
+    ["en", { aiDone: 2 }, "2 AI tasks"],
+    ["en", { presentSeconds: 29 }, ""],
+    ["en", { presentSeconds: 30 }, "1 min"],
+    ["ko", { presentSeconds: 3570 }, "1시간 0분"],
+    ["ko", { keys: 3, presentSeconds: 150 }, "친 키 3번 · 3분"],
+    ["en", {}, ""],
+  ])("%s %o gives %j", (language, today, expected) => {
+    expect(summary(language, today)).toBe(expected);
   });
 });

@@ -1,5 +1,7 @@
-// Daily activity statistics: the stored record, its older flat form, the day key, and the live
-// record the pet window counts into and saves every 30 s.
+// Daily activity statistics: the stored record, its older flat form, the day key, the one-line
+// summary of a day, and the live record the pet window counts into and saves every 30 s.
+
+import { formatNumber, STRINGS } from "./strings";
 
 /** A day's counters; further keys a stored record carries are kept as they are. */
 export interface DayCounters {
@@ -75,6 +77,21 @@ export function pruneDays(days: Record<string, DayCounters>): Record<string, Day
   const keys = Object.keys(days).sort();
   for (const key of keys.slice(0, Math.max(0, keys.length - KEEP_DAYS))) delete days[key];
   return days;
+}
+
+/** Today's keys, present time and finished agent tasks in one line; empty when all are nothing. */
+export function todaySummary(stats: StatsRecord): string {
+  const t = stats.today;
+  const s = STRINGS;
+  const parts: string[] = [];
+  const keys = numberOr0(t.keys);
+  if (keys > 0) parts.push(s.statKeys(formatNumber(keys)));
+  const minutes = Math.floor(numberOr0(t.presentSeconds) / 60 + 0.5);
+  if (minutes >= 60) parts.push(s.statHours(Math.floor(minutes / 60), minutes % 60));
+  else if (minutes >= 1) parts.push(s.statMinutes(minutes));
+  const ai = numberOr0(t.aiDone);
+  if (ai > 0) parts.push(s.statAi(ai));
+  return parts.join(" · ");
 }
 
 function pad2(n: number): string {

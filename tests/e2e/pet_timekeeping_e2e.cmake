@@ -1,0 +1,8 @@
+# The pet's timekeeping: weather notices from loopback stand-ins of the weather services (the
+# origins this build was given), the focus timer, and the statistics across a restart.
+tovri_e2e_cases(pet_timekeeping_e2e.py pet_timekeeping_e2e CASES rain failures focus stats)
+foreach(case rain failures focus stats)
+  set_property(TEST pet_timekeeping_e2e_${case} APPEND PROPERTY ENVIRONMENT
+    "TOVRI_E2E_WEATHER_ORIGIN=${TOVRI_WEATHER_ORIGIN}"
+    "TOVRI_E2E_AIR_QUALITY_ORIGIN=${TOVRI_AIR_QUALITY_ORIGIN}")
+endforeach()
