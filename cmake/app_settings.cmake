@@ -10,6 +10,16 @@ set(TOVRI_AIR_QUALITY_ORIGIN "https://air-quality-api.open-meteo.com" CACHE STRI
   "Origin of the air-quality service")
 set(TOVRI_SITE_ORIGIN "https://vandelcraftery.com" CACHE STRING
   "Origin of the maker's web site (also the update manifest's host)")
+set(TOVRI_UPDATER_ENDPOINT "${TOVRI_SITE_ORIGIN}/downloads/latest.json" CACHE STRING
+  "Address of the update manifest")
+# Test builds only: the environment's TOVRI_UPDATER_ENDPOINT replaces the endpoint, so the tests
+# point the updater at a server of their own. Release builds never read it.
+option(TOVRI_UPDATER_ENDPOINT_FROM_ENV "Let TOVRI_UPDATER_ENDPOINT in the environment replace the endpoint" OFF)
+if(TOVRI_UPDATER_ENDPOINT_FROM_ENV)
+  set(TOVRI_UPDATER_ENDPOINT_FROM_ENV_VALUE true)
+else()
+  set(TOVRI_UPDATER_ENDPOINT_FROM_ENV_VALUE false)
+endif()
 # Base64 of a minisign public-key file. The default's private half was never kept: release
 # builds set the maker's own key.
 set(TOVRI_UPDATER_PUBKEY

@@ -11,6 +11,8 @@ file(GLOB TOVRI_SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shel
 include(${CMAKE_SOURCE_DIR}/cmake/runtime_module.cmake)
 tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}" PkgConfig::TOVRI_GTK)
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
+include(${CMAKE_SOURCE_DIR}/cmake/updater.cmake)
+target_link_libraries(tovri_shell_gtk PRIVATE tovri_updater)
 
 if(TOVRI_TESTS)
   enable_testing()

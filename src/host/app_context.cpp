@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/bundle_identifier.hpp"
+#include "platform/environment.hpp"
 
 namespace tovri {
 
@@ -56,6 +57,13 @@ WindowSpec pet_window_spec() {
   return spec;
 }
 
+std::string updater_endpoint() {
+  if constexpr (app_settings::kUpdaterEndpointFromEnvironment) {
+    if (auto endpoint = env_var("TOVRI_UPDATER_ENDPOINT"); endpoint && !endpoint->empty()) return *endpoint;
+  }
+  return app_settings::kUpdaterEndpoint;
+}
+
 AppContext generate_app_context(EmbeddedAssets embedded_assets) {
   AppContext context;
   AppConfig& config = context.config;
@@ -65,7 +73,7 @@ AppContext generate_app_context(EmbeddedAssets embedded_assets) {
   config.build = {true, kDevUrl};
   config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.icns", "icons/icon.ico"};
-  config.updater.endpoints = {std::string(app_settings::kSiteOrigin) + "/downloads/latest.json"};
+  config.updater.endpoints = {updater_endpoint()};
   config.updater.pubkey = app_settings::kUpdaterPubkey;
   config.updater.windows_install_mode = "passive";
 

@@ -72,6 +72,10 @@ ShellConfig shell_config(const AppContext& context);
 // The pages' permissions: the facility commands the pet, settings and play windows may call.
 PermissionTable page_permissions();
 
+// The update manifest's address: the build setting, or in test builds the environment's
+// TOVRI_UPDATER_ENDPOINT when set.
+std::string updater_endpoint();
+
 // The policy the shell sends with every page.
 std::string content_security_policy();
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/folders.hpp"
+#include "platform/installation.hpp"
 #include "platform/process_id.hpp"
 
 namespace tovri {
@@ -33,6 +34,14 @@ bool app_replaceable_at(const std::filesystem::path& exe, std::uint32_t process_
   return !ec;
 }
 
-bool app_replaceable() { return app_replaceable_at(current_exe_path(), current_process_id()); }
+bool app_replaceable() {
+#if defined(_WIN32)
+  return app_replaceable_at(current_exe_path(), current_process_id());
+#else
+  // On Linux an update swaps the whole installation folder: one the user cannot write (a system
+  // package under /usr) sends the user to the download page instead.
+  return installation_replaceable_at(current_exe_path(), current_process_id());
+#endif
+}
 
 }  // namespace tovri

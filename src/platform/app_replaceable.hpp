@@ -18,7 +18,8 @@ std::string probe_name(std::uint32_t process_id);
 // bundle can be renamed to its probe name and back.
 bool app_replaceable_at(const std::filesystem::path& exe, std::uint32_t process_id);
 
-// For the running program.
+// For the running program: the bundle rule above on Windows, the installation rule of
+// platform/installation.hpp on Linux.
 bool app_replaceable();
 
 }  // namespace tovri

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/autostart_facility.hpp"
+#include "platform/process_restart.hpp"
 #include "shell/invalid_args.hpp"
 #include "shell/module_shell.hpp"
 
@@ -108,6 +109,15 @@ void shortcut_unregister_all(const FacilityCall& c) {
   c.call.resolve(nullptr);
 }
 
+// Stores written and the instance socket freed, then the executable at the path this process
+// started from (where an update put the new installation) takes its place; answers only when
+// that start fails.
+void process_restart(const FacilityCall& c) {
+  save_changed_stores(c.shell.stores);
+  release_single_instance(c.shell.instance);
+  c.call.reject(restart_process(start_exe_path()));
+}
+
 using FacilityCommands = std::map<std::string_view, FacilityHandler>;
 
 FacilityCommands store_facility() {
@@ -126,7 +136,7 @@ const std::map<std::string_view, FacilityCommands>& shell_facilities() {
         {"emit", event_emit},
         {"emit_to", event_emit}}},
       {"store", store_facility()},
-      {"process", {{"exit", process_exit}}},
+      {"process", {{"exit", process_exit}, {"restart", process_restart}}},
       {"global-shortcut", {{"register", shortcut_register}, {"unregister_all", shortcut_unregister_all}}},
       {"autostart", autostart_facility()},
   };

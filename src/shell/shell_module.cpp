@@ -18,6 +18,8 @@
 #include "platform/path_text.hpp"
 #include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
+#include "platform/process_id.hpp"
+#include "platform/process_restart.hpp"
 #include "platform/random.hpp"
 #include "shell/language_tags.hpp"
 #include "shell/module_shell.hpp"
@@ -428,6 +430,16 @@ ShellRun run_shell(AppSetup setup) {
                {"data_dir", data_dir.string()}};
   const std::string& icon = shell->setup.config.default_window_icon_rgba;
   if (!icon.empty()) options["icon_rgba"] = base64_encode(icon);
+  // The updater (in the module) checks against the running version and replaces the
+  // installation of the executable as it was started.
+  Json updater = shell->setup.config.plugins.is_object() ? shell->setup.config.plugins.value("updater", Json::object())
+                                                         : Json::object();
+  if (updater.is_object()) {
+    updater["version"] = shell->setup.config.version;
+    updater["exe"] = start_exe_path().string();
+    updater["pid"] = current_process_id();
+    options["updater"] = updater;
+  }
 
   static tovri_shell_host host;
   host = module_host(*shell);

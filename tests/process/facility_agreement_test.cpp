@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 // Granted to the pages, not built yet: the facilities and commands the coming work adds. When one
 // lands, its entry goes.
 const std::set<std::string> NOT_YET_BUILT{
-    "updater", "process|restart",
 };
 
 // Granted by the shell's default permission sets, called by no page, and not provided.

@@ -213,5 +213,16 @@ TEST(EmbeddedAssetsTest, WindowsBuildHasNoFrontEnd) {
 }
 #endif
 
+// Test builds point the updater at a server of their own; release builds ignore the variable.
+TEST(AppContextTest, UpdaterEndpointFromTheEnvironmentOnlyInTestBuilds) {
+  test::ScopedEnv endpoint("TOVRI_UPDATER_ENDPOINT", "http://127.0.0.1:9/latest.json");
+  const Json updater = shell_config(generate_app_context(EmbeddedAssets{})).plugins.at("updater");
+#if defined(TOVRI_TEST_BUILD_READS_ENDPOINT)
+  EXPECT_EQ(updater.at("endpoints"), Json::array({"http://127.0.0.1:9/latest.json"}));
+#else
+  EXPECT_EQ(updater.at("endpoints"), Json::array({"https://vandelcraftery.com/downloads/latest.json"}));
+#endif
+}
+
 }  // namespace
 }  // namespace tovri

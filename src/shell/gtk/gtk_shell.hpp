@@ -45,6 +45,7 @@ struct GtkShell {
   std::string origin;       // "tovri://localhost"
   std::uint64_t next_view = 1;
   std::map<std::string, WebWindow*> windows;  // by label
+  Json updater_settings;  // the updater's endpoints, key, running version, executable and process id
 };
 
 // Copies `text` into memory the caller frees with the module's `free_text`.

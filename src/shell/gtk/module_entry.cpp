@@ -79,6 +79,7 @@ void* create(const tovri_shell_host* host, const char* options_json, char** erro
   auto* shell = new GtkShell();
   shell->host = *host;
   shell->loop_thread = std::this_thread::get_id();
+  shell->updater_settings = options.value("updater", Json::object());
   setup_web_context(*shell, options);
   watch_compositing(*shell);
   g_unix_signal_add(SIGTERM, on_terminate, shell);

@@ -12,6 +12,7 @@ extern const FacilityCommands TRAY_FACILITY;
 extern const FacilityCommands RESOURCES_FACILITY;
 extern const FacilityCommands OPENER_FACILITY;
 extern const FacilityCommands DIALOG_FACILITY;  // facility_dialog.cpp
+extern const FacilityCommands UPDATER_FACILITY;  // facility_updater.cpp
 
 const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
   static const std::map<std::string_view, const FacilityCommands*> table{
@@ -22,6 +23,7 @@ const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
       {"resources", &RESOURCES_FACILITY},
       {"opener", &OPENER_FACILITY},
       {"dialog", &DIALOG_FACILITY},
+      {"updater", &UPDATER_FACILITY},
   };
   return table;
 }

@@ -14,6 +14,7 @@ import { PetTimekeeping } from "./timekeeping";
 import { jsonGetter } from "./weather-service";
 import { shellSurfaces } from "./surfaces";
 import { shellTray } from "./tray";
+import { PetUpdates } from "./updates";
 import "./style.css";
 
 const canvas = document.getElementById("pet") as HTMLCanvasElement;
@@ -44,6 +45,7 @@ const pet = createPet({
   makeMovement: (p) => new PetMovement(p),
 });
 pet.tray = shellTray(pet, shellSurfaces);
+pet.updates = new PetUpdates(pet);
 
 function pointer(ev: PointerEvent): PointerInput {
   return { button: ev.button, screenX: ev.screenX, screenY: ev.screenY, time: ev.timeStamp };

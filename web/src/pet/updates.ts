@@ -1,0 +1,154 @@
+// Self-updating: the updater's status and the known update, the checks (at start-up, every hour
+// and whenever the settings window opens), announcing a found version once a day, and installing
+// it through the shell's updater, then restarting.
+
+import { fireAndForget } from "../shared/fire-and-forget";
+import { invokeOr } from "../shared/host";
+import { siteUrl, STRINGS } from "../shared/strings";
+import { refreshTray } from "./control";
+import type { Updates } from "./features";
+import { canNotify, markShown, shownToday } from "./notices";
+import type { Pet } from "./pet";
+import { drawFrame } from "./window";
+
+export const UPDATE_STATES = [
+  "idle",
+  "checking",
+  "available",
+  "latest",
+  "failed-check",
+  "downloading",
+  "needs-download",
+  "failed-install",
+] as const;
+export type UpdateStatus = (typeof UPDATE_STATES)[number];
+
+/** What the updater's check answers when a newer version is offered; only `version` is read. */
+export interface UpdateRecord {
+  version: string;
+}
+
+/** The shell's updater, process and opener facilities, as the updates use them. */
+export interface UpdaterShell {
+  /** The offered update, or null when there is none; rejects with a text when the check fails. */
+  check(): Promise<UpdateRecord | null>;
+  /** Downloads, verifies and installs the update the last check offered. */
+  downloadAndInstall(): Promise<void>;
+  restart(): Promise<void>;
+  openUrl(url: string): Promise<void>;
+}
+
+export const shellUpdater: UpdaterShell = {
+  check: () => invokeOr<UpdateRecord | null>("plugin:updater|check", {}, null),
+  downloadAndInstall: () => invokeOr("plugin:updater|download_and_install"),
+  restart: () => invokeOr("plugin:process|restart"),
+  openUrl: (url) => invokeOr("plugin:opener|open_url", { url }),
+};
+
+/** An automatic check waits this long after the last successful one (59 minutes, not 60). */
+export const CHECK_HOLD_BACK_MS = 3_540_000;
+
+function failureText(e: unknown): string {
+  if (typeof e === "string") return e;
+  if (e instanceof Error) return e.message;
+  return String(e);
+}
+
+export class PetUpdates implements Updates {
+  status: UpdateStatus = "idle";
+  knownUpdate: UpdateRecord | null = null;
+  errorText = "";
+  /** An install is past its start but not yet downloading (asking whether it can replace itself). */
+  private starting = false;
+
+  constructor(
+    private readonly pet: Pet,
+    private readonly shell: UpdaterShell = shellUpdater,
+  ) {}
+
+  known(): boolean {
+    return this.knownUpdate !== null;
+  }
+
+  state(): { status: string; next: string | null } {
+    return { status: this.status, next: this.knownUpdate?.version ?? null };
+  }
+
+  setUpdateState(status: UpdateStatus): void {
+    this.status = status;
+    fireAndForget(this.pet.emit("settings", "update-state", this.state()));
+  }
+
+  async checkUpdate(source: "auto" | "settings"): Promise<void> {
+    const pet = this.pet;
+    if (!pet.inShell || this.status === "downloading" || this.status === "checking") return;
+    if (source === "auto" && pet.clock().getTime() - pet.prefs.values.lastUpdateCheck < CHECK_HOLD_BACK_MS) return;
+    this.setUpdateState("checking");
+    let answer: UpdateRecord | null;
+    try {
+      answer = await this.shell.check();
+    } catch {
+      // A failed check keeps what is known; the next automatic one is not held back.
+      this.setUpdateState(this.knownUpdate ? "available" : "failed-check");
+      drawFrame(pet);
+      return;
+    }
+    const offered = answer && typeof answer.version === "string" ? answer : null;
+    pet.prefs.set("lastUpdateCheck", pet.clock().getTime());
+    const changed = (offered?.version ?? null) !== (this.knownUpdate?.version ?? null);
+    this.knownUpdate = offered;
+    if (changed) refreshTray(pet);
+    this.setUpdateState(offered ? "available" : "latest");
+    if (offered && source === "auto") this.announceUpdate();
+    drawFrame(pet);
+  }
+
+  announceUpdate(): void {
+    const update = this.knownUpdate;
+    if (!update) return;
+    const id = "update-" + update.version;
+    if (shownToday(this.pet, id) || !canNotify(this.pet)) return;
+    markShown(this.pet, id);
+    this.pet.engine.say(STRINGS.updateFound, 30, {
+      caption: "v" + update.version,
+      onClick: () => fireAndForget(this.installUpdate()),
+    });
+  }
+
+  async installUpdate(): Promise<void> {
+    const pet = this.pet;
+    if (!this.knownUpdate || this.status === "downloading" || this.starting) return;
+    this.starting = true;
+    let replaceable: boolean;
+    try {
+      replaceable = await pet.host.appReplaceable();
+    } finally {
+      this.starting = false;
+    }
+    if (!replaceable) {
+      this.setUpdateState("needs-download");
+      pet.engine.say(STRINGS.updateByHand, 10, { onClick: () => this.openDownloadPage() });
+      this.openDownloadPage();
+      drawFrame(pet);
+      return;
+    }
+    this.setUpdateState("downloading");
+    pet.engine.say(STRINGS.updateDownloading, 600);
+    drawFrame(pet);
+    try {
+      await this.shell.downloadAndInstall();
+      pet.engine.say(STRINGS.updateRestart, 5);
+      drawFrame(pet);
+      await this.shell.restart();
+    } catch (e) {
+      this.errorText = failureText(e);
+      this.setUpdateState("failed-install");
+      pet.engine.say(STRINGS.updateFailed, 8, { onClick: () => this.openDownloadPage() });
+      drawFrame(pet);
+    }
+  }
+
+  private openDownloadPage(): void {
+    fireAndForget(this.shell.openUrl(siteUrl("/tovri")));
+  }
+}
