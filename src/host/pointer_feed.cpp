@@ -19,7 +19,7 @@ bool poll_cursor(const AppHandle& app, PointerReading& last) {
   const auto [x, y] = *reading;
   // Compared as IEEE numbers: NaN differs from everything, itself included.
   const bool moved = x != last.x || y != last.y;
-  if (moved) app.emit_to(PET_WINDOW, "cursor", cursor_payload(x, y));
+  if (moved) (void)app.emit_to(PET_WINDOW, "cursor", cursor_payload(x, y));
   last = PointerReading{x, y};
   return moved;
 }
