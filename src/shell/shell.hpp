@@ -133,8 +133,6 @@ struct ShellOps {
   std::function<Failure(const WindowSpec& spec)> build_window;
   std::function<Failure(const std::string& label, WindowOp op)> window_op;
   std::function<Failure(const std::string& label, const std::string& script)> eval;
-  // The pointer in physical pixels of the virtual screen; nothing when unknown.
-  std::function<std::optional<std::pair<double, double>>()> cursor_position;
 };
 
 // A copyable, thread-safe handle of the running application.
