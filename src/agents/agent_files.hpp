@@ -9,11 +9,12 @@
 
 #include "json/json_value.hpp"
 #include "platform/file_ops.hpp"
+#include "text/failure.hpp"
 
 namespace tovri {
 
 // Nothing on success, else the text shown to the user.
-using LinkResult = std::optional<std::string>;
+using LinkResult = Failure;
 
 // TOVRI_AGENT_HOME when set (even empty), else the profile folder (else an empty base), joined
 // with the relative path. Computed afresh at every call.

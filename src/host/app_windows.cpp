@@ -23,8 +23,8 @@ WindowSpec app_window(std::string label, std::string url, std::string title, dou
 
 // Brings an open window to the front: only the focus decides the answer.
 std::optional<std::string> bring_to_front(const ShellOps& ops, const std::string& label) {
-  ops.window_op(label, WindowOp::show);
-  ops.window_op(label, WindowOp::unminimize);
+  (void)ops.window_op(label, WindowOp::show);
+  (void)ops.window_op(label, WindowOp::unminimize);
   return ops.window_op(label, WindowOp::focus);
 }
 
@@ -78,7 +78,7 @@ void open_play(const CommandCall& call, const AppHandle& app) {
     const ShellOps& ops = app.ops();
     const std::string label = "play";
     if (ops.has_window(label)) {
-      ops.eval(label, tab_switch_script(tab));
+      (void)ops.eval(label, tab_switch_script(tab));  // the window answers, not its tab
       answer(call, bring_to_front(ops, label));
     } else {
       answer(call, build_and_focus(ops, play_window_spec(tab)));

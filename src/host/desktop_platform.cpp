@@ -5,6 +5,7 @@
 #include "platform/app_replaceable.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"
+#include "platform/pointer_position.hpp"
 
 namespace tovri {
 
@@ -22,7 +23,10 @@ DesktopServices platform_desktop_services() {
   desktop.app_replaceable = [] { return app_replaceable(); };
   desktop.start_keys = [](const AppHandle& app) { start_keys(app); };
   desktop.stop_keys = [] { stop_keys(); };
-  desktop.follow_cursor = [](AppHandle app) { follow_cursor(std::move(app)); };
+  desktop.pointer_position = [] { return pointer_position(); };
+  desktop.follow_cursor = [where = desktop.pointer_position](AppHandle app) {
+    follow_cursor(std::move(app), where);
+  };
   return desktop;
 }
 

@@ -57,9 +57,10 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
   message.erase(it);
   if (message.contains("debug")) {
     if (!env_var("TOVRI_DEBUG_DIR")) return false;
-    emit_json_to_pet(app, "debug", message);
+    (void)emit_json_to_pet(app, "debug", message);
   } else {
-    emit_json_to_pet(app, "agent", message);
+    // Without a pet window there is nobody to tell.
+    (void)emit_json_to_pet(app, "agent", message);
   }
   return true;
 }

@@ -36,7 +36,7 @@ bool key_message(KeyFeedState& state, KeyMessage message, std::uint32_t code) {
       if (state.LAST_KEY_DOWN.exchange(code) == code) return false;
       const AppHandle* app = state.KEY_APP.get();
       if (app == nullptr) return false;
-      app->emit_to(PET_WINDOW, "key", nullptr);
+      (void)app->emit_to(PET_WINDOW, "key", nullptr);  // no pet window: nobody to tell
       return true;
     }
     case KeyMessage::up: {

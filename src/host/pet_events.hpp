@@ -6,17 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "text/failure.hpp"
+
 namespace tovri {
 
 // Raises `event` with `payload` on every web view of the window `label`; gives the shell's
 // error text on failure.
-using EventSink = std::function<std::optional<std::string>(
-    const std::string& label, const std::string& event, const nlohmann::json& payload)>;
+using EventSink = std::function<Failure(const std::string& label, const std::string& event,
+                                        const nlohmann::json& payload)>;
 
 inline constexpr const char* PET_WINDOW = "pet";
 
-inline std::optional<std::string> emit_json_to_pet(const EventSink& sink, const std::string& event,
-                                                   const nlohmann::json& payload) {
+inline Failure emit_json_to_pet(const EventSink& sink, const std::string& event,
+                                const nlohmann::json& payload) {
   if (!sink) return std::string("no event sink");
   return sink(PET_WINDOW, event, payload);
 }

@@ -10,7 +10,7 @@
 
 namespace tovri {
 
-std::optional<std::string> emit_to_pet(const AppHandle& app, const std::string& event) {
+Failure emit_to_pet(const AppHandle& app, const std::string& event) {
   return app.emit_to(PET_WINDOW, event, nullptr);
 }
 
@@ -18,7 +18,7 @@ void attach_hidden_owner(const AppHandle& app) {
   if (!app.ops().has_window(PET_WINDOW)) return;
   // An owner window only exists on Windows; elsewhere the shell keeps the pet window out of
   // the taskbar itself, and all that is left is the focus.
-  app.ops().window_op(PET_WINDOW, WindowOp::make_unfocusable);
+  (void)app.ops().window_op(PET_WINDOW, WindowOp::make_unfocusable);
 }
 
 void relink_moved_hooks() {
@@ -35,7 +35,8 @@ void relink_moved_hooks() {
     const std::string& config = std::get<TEXT_OK>(text);
     if (!config_mentions_hook(config, agent.id)) continue;
     if (config.find(escaped) != std::string::npos) continue;
-    link_agent_hooks(agent);
+    // A hook left pointing at the old place shows as unlinked on the settings page.
+    (void)link_agent_hooks(agent);
   }
 }
 
@@ -51,7 +52,7 @@ void setup_app(const AppHandle& app, const DesktopServices& desktop) {
 }
 
 void on_second_instance(const AppHandle& app, const std::vector<std::string>&, const std::string&) {
-  emit_to_pet(app, "reopen");
+  (void)emit_to_pet(app, "reopen");
 }
 
 }  // namespace tovri

@@ -11,26 +11,25 @@ Json cursor_payload(double x, double y) {
   return Json::array({coordinate(x), coordinate(y)});
 }
 
-bool poll_cursor(const AppHandle& app, PointerReading& last) {
-  const auto& query = app.ops().cursor_position;
-  if (!query) return false;
-  auto reading = query();
+bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading& last) {
+  if (!where) return false;
+  auto reading = where();
   if (!reading) return false;
   const auto [x, y] = *reading;
   // Compared as IEEE numbers: NaN differs from everything, itself included.
   const bool moved = x != last.x || y != last.y;
-  if (moved) app.emit_to(PET_WINDOW, "cursor", cursor_payload(x, y));
+  if (moved) (void)app.emit_to(PET_WINDOW, "cursor", cursor_payload(x, y));
   last = PointerReading{x, y};
   return moved;
 }
 
-void follow_cursor(AppHandle app) {
+void follow_cursor(AppHandle app, PointerQuery where) {
   PointerReading last;
   for (;;) {
     // Sleep first, then read: the period is 33 ms plus one reading.
     std::this_thread::sleep_for(CURSOR_POLL_PERIOD);
     try {
-      poll_cursor(app, last);
+      poll_cursor(app, where, last);
     } catch (...) {
       // A poll that failed in any way is skipped, like a failed reading.
     }

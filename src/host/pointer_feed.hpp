@@ -1,8 +1,9 @@
 #pragma once
 // The pointer feed: `cursor` on the pet window, [x, y] in physical pixels, whenever the pointer
-// moved, read from the shell every 33 ms.
+// moved, read from the desktop every 33 ms.
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -18,14 +19,17 @@ struct PointerReading {
   double y = std::nan("");
 };
 
+// The pointer in physical pixels of the virtual screen; nothing when it cannot be had.
+using PointerQuery = std::function<std::optional<std::pair<double, double>>()>;
+
 // The `cursor` payload: non-finite coordinates as null.
 Json cursor_payload(double x, double y);
 
 // One poll: raises `cursor` when the reading differs from `last`, which then becomes it. A failed
 // reading changes nothing. True when it raised the event.
-bool poll_cursor(const AppHandle& app, PointerReading& last);
+bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading& last);
 
 // The pointer thread's body: sleeps, polls, for ever.
-[[noreturn]] void follow_cursor(AppHandle app);
+[[noreturn]] void follow_cursor(AppHandle app, PointerQuery where);
 
 }  // namespace tovri

@@ -289,7 +289,7 @@ std::optional<std::string> store_file_name_error(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::string> save_store_if_changed(SettingsStore& store) {
+Failure save_store_if_changed(SettingsStore& store) {
   if (store.changes == store.saved_changes) return std::nullopt;
   const std::uint64_t changes = store.changes;
   try {

@@ -51,7 +51,7 @@ StoreAnswer store_command(SettingsStores& stores, std::string_view command, cons
 std::vector<std::string_view> store_commands();
 
 // Writes the store's file when it changed since it was last written; the error text on failure.
-std::optional<std::string> save_store_if_changed(SettingsStore& store);
+Failure save_store_if_changed(SettingsStore& store);
 
 // Writes every store that changed; false when one could not be written.
 bool save_changed_stores(SettingsStores& stores);

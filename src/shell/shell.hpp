@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/failure.hpp"
+
 namespace tovri {
 
 using Json = nlohmann::json;
@@ -117,8 +119,7 @@ enum class WindowOp { show, hide, unminimize, focus, make_unfocusable };
 // window work out on its event-loop thread (and runs it at once when already there).
 struct ShellOps {
   // Raises `event` with `payload` on every web view of the window `label`.
-  std::function<std::optional<std::string>(const std::string& label, const std::string& event,
-                                           const Json& payload)>
+  std::function<Failure(const std::string& label, const std::string& event, const Json& payload)>
       emit_to;
   // Runs `work` on the event-loop thread, later.
   std::function<void(std::function<void()> work)> run_on_loop;
@@ -129,11 +130,9 @@ struct ShellOps {
 
   std::function<bool(const std::string& label)> has_window;
   // Builds a window; the error text when it cannot (a label that exists already, say).
-  std::function<std::optional<std::string>(const WindowSpec& spec)> build_window;
-  std::function<std::optional<std::string>(const std::string& label, WindowOp op)> window_op;
-  std::function<std::optional<std::string>(const std::string& label, const std::string& script)> eval;
-  // The pointer in physical pixels of the virtual screen; nothing when unknown.
-  std::function<std::optional<std::pair<double, double>>()> cursor_position;
+  std::function<Failure(const WindowSpec& spec)> build_window;
+  std::function<Failure(const std::string& label, WindowOp op)> window_op;
+  std::function<Failure(const std::string& label, const std::string& script)> eval;
 };
 
 // A copyable, thread-safe handle of the running application.
@@ -145,8 +144,7 @@ class AppHandle {
   const ShellOps& ops() const { return *ops_; }
   bool valid() const { return ops_ != nullptr; }
 
-  std::optional<std::string> emit_to(const std::string& label, const std::string& event,
-                                     const Json& payload) const {
+  Failure emit_to(const std::string& label, const std::string& event, const Json& payload) const {
     return ops_->emit_to(label, event, payload);
   }
 

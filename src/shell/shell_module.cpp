@@ -16,7 +16,6 @@
 #include "platform/folders.hpp"
 #include "platform/linux/runtime_module.hpp"
 #include "platform/path_text.hpp"
-#include "platform/pointer_position.hpp"
 #include "platform/private_files.hpp"
 #include "platform/process_id.hpp"
 #include "platform/process_restart.hpp"
@@ -276,22 +275,6 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
         },
         std::string("the event loop has ended"));
   };
-  ops->cursor_position = [s]() {
-    using Point = std::optional<std::pair<double, double>>;
-    // The pointer thread asks 30 times a second: the desktop module's own connection answers
-    // without waking the event loop, which is asked only when that connection has no answer.
-    if (auto direct = pointer_position()) return Point(direct);
-    return on_loop<Point>(
-        *s,
-        [s]() -> Point {
-          auto [ok, text] = window_call(*s, "", "cursor_position", Json::object());
-          if (!ok) return std::nullopt;
-          Json point = Json::parse(text, nullptr, false);
-          if (!point.is_object() || !point["x"].is_number() || !point["y"].is_number()) return std::nullopt;
-          return std::pair{point["x"].get<double>(), point["y"].get<double>()};
-        },
-        std::nullopt);
-  };
   return ops;
 }
 
@@ -374,7 +357,8 @@ void schedule_store_save(ModuleShell& shell, std::uint64_t id) {
     auto store = shell.stores.open.find(id);
     // A later change has a timer of its own: write once the changes have gone quiet.
     if (store == shell.stores.open.end() || store->second.changes != changes) return;
-    save_store_if_changed(store->second);
+    // A failed write keeps the store changed: the next change or the exit tries again.
+    (void)save_store_if_changed(store->second);
   });
 }
 

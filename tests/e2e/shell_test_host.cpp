@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     return true;
   };
   setup.setup = [](const tovri::AppHandle& app) {
-    app.ops().window_op("pet", tovri::WindowOp::make_unfocusable);
+    (void)app.ops().window_op("pet", tovri::WindowOp::make_unfocusable);
     say(Json{{"setup", true}, {"pet", app.ops().has_window("pet")}});
     // Each line on standard input is a script for the pet page, evaluated from another thread.
     std::thread([app] {
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   setup.on_second_instance = [](const tovri::AppHandle& app, const std::vector<std::string>& args,
                                 const std::string& cwd) {
     say(Json{{"second_instance", {{"args", args}, {"cwd", cwd}}}});
-    app.emit_to("pet", "reopen", nullptr);
+    (void)app.emit_to("pet", "reopen", nullptr);
   };
 
   tovri::ShellRun run = tovri::run_shell(std::move(setup));

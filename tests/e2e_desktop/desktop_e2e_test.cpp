@@ -192,15 +192,15 @@ TEST(DesktopX11, IdleTimeGrowsAndDropsAfterInput) {
 }
 
 TEST(DesktopX11, PointerMovesArriveAsCursor) {
-  // The shell's cursor query answered by the platform's pointer query.
+  // The feed reads the platform's pointer query.
   tovri::test::MemoryShell shell;
-  shell.ops->cursor_position = [] { return tovri::pointer_position(); };
+  const tovri::PointerQuery where = [] { return tovri::pointer_position(); };
   tovri::PointerReading last;
   xdotool({"mousemove", "123", "456"});
-  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), last));
-  EXPECT_FALSE(tovri::poll_cursor(shell.handle(), last));
+  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
+  EXPECT_FALSE(tovri::poll_cursor(shell.handle(), where, last));
   xdotool({"mousemove", "640", "7"});
-  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), last));
+  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
   ASSERT_EQ(shell.events.size(), 2u);
   EXPECT_EQ(shell.events[0].payload.dump(), "[123.0,456.0]");
   EXPECT_EQ(shell.events[1].payload.dump(), "[640.0,7.0]");
@@ -212,14 +212,13 @@ TEST(DesktopX11, PointerThreadSendsTheFirstReadingThenMovesOnly) {
   xdotool({"mousemove", "300", "200"});
   // The thread never ends: what it uses lives as long as the process.
   auto* shell = new tovri::test::MemoryShell();
-  shell->ops->cursor_position = [] { return tovri::pointer_position(); };
   auto payloads = [shell] {
     std::lock_guard lock(shell->mutex);
     std::vector<std::string> out;
     for (const auto& event : shell->events) out.push_back(event.event + event.payload.dump());
     return out;
   };
-  std::thread(tovri::follow_cursor, shell->handle()).detach();
+  std::thread(tovri::follow_cursor, shell->handle(), [] { return tovri::pointer_position(); }).detach();
   EXPECT_TRUE(wait_until([&] { return payloads().size() == 1; }, 2s));
   EXPECT_FALSE(wait_until([&] { return payloads().size() > 1; }, 300ms));  // nine still polls
   xdotool({"mousemove", "301", "200"});

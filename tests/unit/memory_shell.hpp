@@ -89,7 +89,6 @@ struct MemoryShell {
       it->second.scripts.push_back(script);
       return std::nullopt;
     };
-    ops->cursor_position = [] { return std::optional<std::pair<double, double>>(); };
   }
 
   AppHandle handle() const { return AppHandle(ops); }

@@ -1,4 +1,4 @@
-// The pointer feed: `cursor` events from the shell's readings.
+// The pointer feed: `cursor` events from the desktop's readings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,10 +26,10 @@ TEST(PointerFeed, RaisesOnlyWhenThePointerMoved) {
       Reading{{-5.25, 1e6}},
   };
   std::size_t next = 0;
-  shell.ops->cursor_position = [&] { return readings[next++]; };
+  const tovri::PointerQuery where = [&] { return readings[next++]; };
   tovri::PointerReading last;
   std::vector<bool> raised;
-  while (next < readings.size()) raised.push_back(tovri::poll_cursor(shell.handle(), last));
+  while (next < readings.size()) raised.push_back(tovri::poll_cursor(shell.handle(), where, last));
   EXPECT_EQ(raised, (std::vector<bool>{true, false, false, false, true, true, false, true}));
   ASSERT_EQ(shell.events.size(), 4u);
   for (const auto& event : shell.events) {
@@ -41,9 +41,10 @@ TEST(PointerFeed, RaisesOnlyWhenThePointerMoved) {
 }
 
 TEST(PointerFeed, NothingBeforeTheFirstGoodReading) {
-  MemoryShell shell;  // its cursor query always fails
+  MemoryShell shell;
+  const tovri::PointerQuery where = [] { return Reading(); };  // always fails
   tovri::PointerReading last;
-  EXPECT_FALSE(tovri::poll_cursor(shell.handle(), last));
+  EXPECT_FALSE(tovri::poll_cursor(shell.handle(), where, last));
   EXPECT_TRUE(std::isnan(last.x) && std::isnan(last.y));
   EXPECT_TRUE(shell.events.empty());
 }
@@ -56,10 +57,10 @@ TEST(PointerFeed, NonFiniteCoordinatesAreNull) {
 
   // A NaN reading differs from everything, itself included: sent every time, as nulls.
   MemoryShell shell;
-  shell.ops->cursor_position = [] { return Reading{{std::nan(""), 5}}; };
+  const tovri::PointerQuery where = [] { return Reading{{std::nan(""), 5}}; };
   tovri::PointerReading last;
-  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), last));
-  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), last));
+  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
+  EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
   EXPECT_EQ(shell.events.back().payload.dump(), "[null,5.0]");
 }
 

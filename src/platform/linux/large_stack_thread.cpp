@@ -15,7 +15,7 @@ void* trampoline(void* arg) {
 
 }  // namespace
 
-std::optional<std::string> run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+Failure run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/module_abi.h"
+#include "text/failure.hpp"
 
 namespace tovri::gtk {
 
@@ -67,6 +68,6 @@ void set_fixed_size(GtkWindow* window, int width, int height);
 void watch_compositing(GtkShell& shell);
 void prepare_transparent_view(WebWindow& w);  // before the page loads
 void apply_drawn_shape(WebWindow& w);
-bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result);
+Failure set_drawn_shape(WebWindow& w, const Json& args);
 
 }  // namespace tovri::gtk

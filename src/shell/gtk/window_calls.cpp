@@ -262,9 +262,8 @@ void set_ignore_cursor_events(const FacilityCall& call, WebWindow& w) {
 }
 
 void set_shape(const FacilityCall& call, WebWindow& w) {
-  std::string result;
-  if (!set_drawn_shape(w, call.args, result)) return call.reply.error(std::move(result));
-  call.reply.ok_text(std::move(result));
+  if (auto error = set_drawn_shape(w, call.args)) return call.reply.error(std::move(*error));
+  call.reply.ok(nullptr);
 }
 
 }  // namespace

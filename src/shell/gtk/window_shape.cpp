@@ -59,16 +59,13 @@ void apply_drawn_shape(WebWindow& w) {
   cairo_region_destroy(region);
 }
 
-bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result) {
+Failure set_drawn_shape(WebWindow& w, const Json& args) {
   auto it = args.find("rects");
   if (it == args.end() || !it->is_array() || it->size() % 4 != 0) {
-    result = invalid_args("rects", "set_shape", "expected x, y, width, height after each other");
-    return false;
+    return invalid_args("rects", "set_shape", "expected x, y, width, height after each other");
   }
   if (it->size() / 4 > MAX_RECTS) {
-    result = invalid_args("rects", "set_shape",
-                          "more than " + std::to_string(MAX_RECTS) + " rectangles");
-    return false;
+    return invalid_args("rects", "set_shape", "more than " + std::to_string(MAX_RECTS) + " rectangles");
   }
   std::vector<cairo_rectangle_int_t> rects;
   rects.reserve(it->size() / 4);
@@ -76,18 +73,16 @@ bool set_drawn_shape(WebWindow& w, const Json& args, std::string& result) {
     double x, y, width, height;
     if (!whole_number((*it)[i], -MAX_EXTENT, x) || !whole_number((*it)[i + 1], -MAX_EXTENT, y) ||
         !whole_number((*it)[i + 2], 1, width) || !whole_number((*it)[i + 3], 1, height)) {
-      result = invalid_args("rects", "set_shape",
-                            "rectangle " + std::to_string(i / 4) +
-                                " is not whole pixels with a positive size");
-      return false;
+      return invalid_args("rects", "set_shape",
+                          "rectangle " + std::to_string(i / 4) +
+                              " is not whole pixels with a positive size");
     }
     rects.push_back({static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                      static_cast<int>(height)});
   }
   w.drawn = std::move(rects);
   apply_drawn_shape(w);
-  result = "null";
-  return true;
+  return std::nullopt;
 }
 
 void watch_compositing(GtkShell& shell) {
