@@ -143,12 +143,14 @@ def climb(pet):
         window = start_pet(pet, {"wander": True, "position": {"x": 500, "y": HOME[1]}})
         debug(pet, "speed", "3")
         plan = start_trip(pet, "climb")
+        # A walk of its own may have run first: the climb starts where that one stopped.
+        start_x = place(window)[0]
         check(HOME[1] - 220 <= plan["targetY"] <= HOME[1] - 60, f"a rope of 60 to 220 px: {plan}")
         wait_until(lambda: place(window)[1] <= HOME[1] - 40, "the pet up the rope", timeout=10)
         screenshot(os.path.join(out, "climbing.png"))
-        check_equal(place(window)[0], 500, "a climb keeps its x")
+        check_equal(place(window)[0], start_x, "a climb keeps its x")
         pet.wait_state(lambda s: s["wander"]["trip"] is None, "the climb's end")
-        check_equal(place(window)[:2], (500, HOME[1]), "back down where it started")
+        check_equal(place(window)[:2], (start_x, HOME[1]), "back down where it started")
 
 
 def perch(pet):
