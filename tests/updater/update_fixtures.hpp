@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,17 @@ inline std::string minisign_sign(const SecretKey& key, const std::string& messag
 
 inline std::filesystem::path fixture(const char* name) {
   return std::filesystem::path(TOVRI_FIXTURES) / "updater" / name;
+}
+
+// Every path below `root` and its file's bytes ("<dir>" for a folder): an installation compared
+// before and after an update.
+inline std::map<std::string, std::string> tree_of(const std::filesystem::path& root) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    out[std::filesystem::relative(entry.path(), root).string()] =
+        entry.is_regular_file() ? file_bytes(entry.path()) : std::string("<dir>");
+  }
+  return out;
 }
 
 }  // namespace tovri::test

@@ -126,22 +126,12 @@ TEST(UpdateArchive, RefusesWhatCouldLandOutsideOrIsNotAPlainFile) {
   }
 }
 
-// An installation as `cmake --install` lays it out, and its files' bytes.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    out[fs::relative(entry.path(), root).string()] =
-        entry.is_regular_file() ? tovri::test::file_bytes(entry.path()) : std::string("<dir>");
-  }
-  return out;
-}
-
 TEST(InstallSwap, ReplacesTheWholeInstallationOrLeavesItAsItWas) {
   tovri::test::TempDir dir;
   const auto root = dir.path / "tovri";
   tovri::test::write_file(root / "bin" / "tovri", "exe old");
   tovri::test::write_file(root / "share" / "old-only", "gone after the update");
-  const auto before = tree_of(root);
+  const auto before = tovri::test::tree_of(root);
 
   const std::string good = tovri::test::tar_of(release("new"));
   std::string truncated = good.substr(0, 700);
@@ -151,14 +141,14 @@ TEST(InstallSwap, ReplacesTheWholeInstallationOrLeavesItAsItWas) {
   for (const auto& bad : {truncated, tovri::test::tar_of(unsafe), tovri::test::tar_of(no_exe)}) {
     tovri::test::write_gzip(dir.path / "bad.tar.gz", bad);
     EXPECT_TRUE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41));
-    EXPECT_EQ(tree_of(root), before);
+    EXPECT_EQ(tovri::test::tree_of(root), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
         << "staging files are left";
   }
   // Bytes that are not gzip at all.
   tovri::test::write_file(dir.path / "bad.tar.gz", "plain text");
   EXPECT_TRUE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41));
-  EXPECT_EQ(tree_of(root), before);
+  EXPECT_EQ(tovri::test::tree_of(root), before);
 
   tovri::test::write_gzip(dir.path / "good.tar.gz", good);
   ASSERT_EQ(tovri::install_update_archive(dir.path / "good.tar.gz", root, 41), std::nullopt);

@@ -15,15 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using tovri::test::TarMember;
 
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    out[fs::relative(entry.path(), root).string()] =
-        entry.is_regular_file() ? tovri::test::file_bytes(entry.path()) : std::string("<dir>");
-  }
-  return out;
-}
-
 std::string gzip_bytes(const std::string& tar, const fs::path& scratch) {
   tovri::test::write_gzip(scratch, tar);
   return tovri::test::file_bytes(scratch);
@@ -121,7 +112,7 @@ TEST(Updater, ABadUpdateLeavesTheInstallationAsItWas) {
       {"a 404 artifact", {404, "gone"}, good_sig, false, "HTTP 404"},
       {"bytes added after signing", {200, f.archive + "tail"}, good_sig, false, "does not match"},
   };
-  const auto before = tree_of(f.root);
+  const auto before = tovri::test::tree_of(f.root);
   for (const auto& c : cases) {
     f.offer("0.9.0", c.artifact, c.signature, c.with_size);
     auto updater = f.updater();
@@ -129,7 +120,7 @@ TEST(Updater, ABadUpdateLeavesTheInstallationAsItWas) {
     auto problem = updater.download_and_install({});
     ASSERT_TRUE(problem) << c.what;
     EXPECT_NE(problem->find(c.says), std::string::npos) << c.what << ": " << *problem;
-    EXPECT_EQ(tree_of(f.root), before) << c.what;
+    EXPECT_EQ(tovri::test::tree_of(f.root), before) << c.what;
     EXPECT_EQ(f.entries_beside(), 1u) << c.what << ": files are left beside the installation";
   }
   EXPECT_FALSE(fs::exists("/tmp/tovri-absolute"));

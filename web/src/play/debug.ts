@@ -2,17 +2,10 @@
 // passes on `play` debug messages, and "dump" writes what the page shows into that folder.
 
 import { fireAndForget } from "../shared/fire-and-forget";
+import { elementBox, type ElementBox } from "../shared/element-box";
 import { hostCommands, listenPayload } from "../shared/host";
 import { currentLanguage } from "../shared/strings";
 import type { PlayPage } from "./page";
-
-interface Box {
-  what: string;
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
 
 function describe(el: Element): string {
   const id = el.id ? `#${el.id}` : "";
@@ -20,9 +13,8 @@ function describe(el: Element): string {
   return `${el.tagName.toLowerCase()}${id}${cls}`;
 }
 
-function box(el: Element): Box {
-  const r = el.getBoundingClientRect();
-  return { what: describe(el), left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+function box(el: Element): ElementBox {
+  return elementBox(el, describe(el));
 }
 
 /**

@@ -1,15 +1,8 @@
 // The settings page's debug aid: while the host's debug folder is set, the pet passes on a
 // request as the `settings-debug` event; the page shows the named pane and writes what it shows
 // and every element that sticks out of its card or the window into `settings.json`.
+import { elementBox, type ElementBox } from "../shared/element-box";
 import { hostCommands } from "../shared/host";
-
-interface Box {
-  what: string;
-  left: number;
-  top: number;
-  right: number;
-  bottom: number;
-}
 
 function describe(el: Element): string {
   const id = el.id ? `#${el.id}` : "";
@@ -18,9 +11,8 @@ function describe(el: Element): string {
   return `${el.tagName.toLowerCase()}${id}${cls} "${text}"`;
 }
 
-function box(el: Element): Box {
-  const r = el.getBoundingClientRect();
-  return { what: describe(el), left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+function box(el: Element): ElementBox {
+  return elementBox(el, describe(el));
 }
 
 // Half a pixel of slack for sub-pixel layout.
