@@ -23,7 +23,9 @@ namespace {
 
 // A settings file of the usual kinds of content, grown to the size asked for.
 std::string generate_settings(std::size_t target_bytes) {
-  std::string s = "{\n  \"model\": \"opus\",\n  \"cleanupPeriodDays\": 1e2,\n  \"permissions\": {\n    \"allow\": [\n";
+  std::string s =
+      "{\n  \"model\": \"opus\",\n  \"cleanupPeriodDays\": 1e2,\n  \"permissions\": {\n    "
+      "\"allow\": [\n";
   for (int i = 0; i < 2000; ++i) {
     s += "      \"Bash(tool-" + std::to_string(i) + " --flag:*)\",\n";
   }
@@ -33,8 +35,9 @@ std::string generate_settings(std::size_t target_bytes) {
     for (int g = 0; g < 20; ++g) {
       s += "      {\n        \"matcher\": \"Tool" + std::to_string(g) +
            "\",\n        \"hooks\": [\n          {\n            \"type\": \"command\",\n"
-           "            \"command\": \"say \\\"끝\\\" \\u0001 \\\\ done-" + std::to_string(g) +
-           "\",\n            \"timeout\": 30\n          }\n        ]\n      }" + (g < 19 ? ",\n" : "\n");
+           "            \"command\": \"say \\\"끝\\\" \\u0001 \\\\ done-" +
+           std::to_string(g) + "\",\n            \"timeout\": 30\n          }\n        ]\n      }" +
+           (g < 19 ? ",\n" : "\n");
     }
     s += "    ],\n";
   }
@@ -43,7 +46,8 @@ std::string generate_settings(std::size_t target_bytes) {
     if (p > 0) s += ",\n";
     s += "    \"/home/user/projects/프로젝트-" + std::to_string(p) +
          "\": {\n      \"allowedTools\": [\"Edit\", \"Write\", \"Bash\"],\n"
-         "      \"history\": [\n        {\"display\": \"고쳐 줘 \\ud83d\\ude00 \\n 줄\", \"pastedContents\": {}},\n"
+         "      \"history\": [\n        {\"display\": \"고쳐 줘 \\ud83d\\ude00 \\n 줄\", "
+         "\"pastedContents\": {}},\n"
          "        {\"display\": \"run the tests, then commit\", \"pastedContents\": {}}\n      ],\n"
          "      \"lastCost\": 0.0731,\n      \"lastDuration\": 123456,\n      \"trusted\": true,\n"
          "      \"mcpServers\": null\n    }";
@@ -60,7 +64,8 @@ double median_ms(std::vector<double> v) {
 double time_ms(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 void write_plain(const fs::path& p, const std::string& bytes) {
@@ -83,7 +88,8 @@ int main(int argc, char** argv) {
   fs::create_directories(config.parent_path());
 
   const std::string text = generate_settings(5 * 1024 * 1024);
-  std::vector<double> nl_parse, nl_dump, sorted_parse, sorted_dump, own_parse, own_write, link_first, link_again, unlink;
+  std::vector<double> nl_parse, nl_dump, sorted_parse, sorted_dump, own_parse, own_write,
+      link_first, link_again, unlink;
   std::size_t sink = 0;
   for (int r = 0; r < rounds; ++r) {
     nlohmann::ordered_json j;
@@ -104,8 +110,11 @@ int main(int argc, char** argv) {
 
     write_plain(config, text);
     tovri::LinkResult err;
-    link_first.push_back(time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
-    if (!err) link_again.push_back(time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
+    link_first.push_back(
+        time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
+    if (!err)
+      link_again.push_back(
+          time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
     if (!err) unlink.push_back(time_ms([&] { err = tovri::unlink_agent_hooks(claude); }));
     if (err) {
       std::fprintf(stderr, "link failed: %s\n", err->c_str());
@@ -115,8 +124,8 @@ int main(int argc, char** argv) {
   const double nl = median_ms(nl_parse) + median_ms(nl_dump);
   std::printf("settings.json: %.2f MiB, %d rounds, files in %s\n", text.size() / 1048576.0, rounds,
               folder.string().c_str());
-  std::printf("nlohmann::ordered_json parse %.1f ms + dump %.1f ms = %.1f ms\n", median_ms(nl_parse),
-              median_ms(nl_dump), nl);
+  std::printf("nlohmann::ordered_json parse %.1f ms + dump %.1f ms = %.1f ms\n",
+              median_ms(nl_parse), median_ms(nl_dump), nl);
   std::printf("(nlohmann::json, keys sorted: parse %.1f ms + dump %.1f ms = %.1f ms)\n",
               median_ms(sorted_parse), median_ms(sorted_dump),
               median_ms(sorted_parse) + median_ms(sorted_dump));
@@ -124,7 +133,8 @@ int main(int argc, char** argv) {
               median_ms(own_write), median_ms(own_parse) + median_ms(own_write));
   std::printf("link (first: read, backup, write, flush, rename) %.1f ms = %.2fx\n",
               median_ms(link_first), median_ms(link_first) / nl);
-  std::printf("link again (no backup) %.1f ms = %.2fx\n", median_ms(link_again), median_ms(link_again) / nl);
+  std::printf("link again (no backup) %.1f ms = %.2fx\n", median_ms(link_again),
+              median_ms(link_again) / nl);
   std::printf("unlink %.1f ms = %.2fx\n", median_ms(unlink), median_ms(unlink) / nl);
   return sink == 0 ? 1 : 0;
 }

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
 
   auto public_key = std::get<tovri::MinisignKey>(
       tovri::parse_minisign_key(tovri::test::file_bytes(tovri::test::fixture("test.pub"))));
-  auto signature = std::get<tovri::MinisignSignature>(tovri::parse_minisign_signature(signature_text));
+  auto signature =
+      std::get<tovri::MinisignSignature>(tovri::parse_minisign_signature(signature_text));
 
   // The preparation above touched far more memory than the work below may: measure the work in a
   // fresh child so its peak is its own.
@@ -93,10 +94,11 @@ int main(int argc, char** argv) {
       _exit(1);
     }
     using ms = std::chrono::duration<double, std::milli>;
-    std::printf("archive %.1f MiB: signature %.0f ms, unpack and swap %.0f ms; resident before %.1f MiB, "
-                "peak %.1f MiB (%.1f MiB above)\n",
-                archive_size / 1048576.0, ms(checked - start).count(), ms(done - checked).count(), before / 1024.0,
-                peak_kib() / 1024.0, (peak_kib() - before) / 1024.0);
+    std::printf(
+        "archive %.1f MiB: signature %.0f ms, unpack and swap %.0f ms; resident before %.1f MiB, "
+        "peak %.1f MiB (%.1f MiB above)\n",
+        archive_size / 1048576.0, ms(checked - start).count(), ms(done - checked).count(),
+        before / 1024.0, peak_kib() / 1024.0, (peak_kib() - before) / 1024.0);
     std::fflush(stdout);
     _exit(0);
   }

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "--agent-link-test") {
-    // Alone it runs with an empty folder text (which the guard refuses); more arguments are ignored.
+    // Alone it runs with an empty folder text (which the guard refuses); more arguments are
+    // ignored.
     return tovri::agent_link_test(args.size() > 2 ? args[2] : std::string());
   }
   return tovri::run();

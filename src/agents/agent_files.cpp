@@ -51,7 +51,8 @@ std::variant<std::string, std::string> read_text_file(const std::filesystem::pat
   return std::variant<std::string, std::string>(std::in_place_index<TEXT_OK>, std::move(bytes));
 }
 
-LinkResult write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup) {
+LinkResult write_backup_file(const std::filesystem::path& source,
+                             const std::filesystem::path& backup) {
   const auto temp = temporary_path(backup);
   remove_file(temp);  // a stale one may be a torn copy, read-only or a link; a failure shows below
   auto result = copy_file_flushed(source, temp);

@@ -41,7 +41,8 @@ inline constexpr std::size_t TEXT_OK = 0, TEXT_ERROR = 1;  // the variant's alte
 // Copies the configuration file to its backup like every other write: into the backup's
 // temporary file, flushed, then renamed over the backup, so a backup is always whole (an earlier
 // one stays until the new one is complete).
-LinkResult write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup);
+LinkResult write_backup_file(const std::filesystem::path& source,
+                             const std::filesystem::path& backup);
 
 // Writes the document in the writer's layout (and a final line feed when asked) beside the
 // resolved configuration path, flushes it to the disk, puts the remembered permission bits or

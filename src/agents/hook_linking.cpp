@@ -65,7 +65,8 @@ bool remove_own_hooks_in_place(JsonValue& document, std::string_view agent_id,
       }
       auto& list = entries->elements;
       const std::size_t before = list.size();
-      std::erase_if(list, [&](const JsonValue& entry) { return is_own_hook_entry(entry, agent_id); });
+      std::erase_if(list,
+                    [&](const JsonValue& entry) { return is_own_hook_entry(entry, agent_id); });
       if (list.size() == before) {
         ++g;
         continue;
@@ -84,7 +85,8 @@ bool remove_own_hooks_in_place(JsonValue& document, std::string_view agent_id,
       ++e;
     }
   }
-  if (removed_any && events.empty() && refilled.empty()) object_set(document, "hooks", std::nullopt);
+  if (removed_any && events.empty() && refilled.empty())
+    object_set(document, "hooks", std::nullopt);
   return removed_any;
 }
 
@@ -137,9 +139,8 @@ JsonValue own_hook_entry(const AgentSpec& agent, std::string_view event_argument
   } else {
     std::string exe(exe_text);
     if (exe.find(' ') != std::string::npos) exe = "\"" + exe + "\"";
-    entry.members.push_back(
-        {"command", JsonValue::string(exe + " " + hook_option_with(agent.id) + " " +
-                                      std::string(event_argument))});
+    entry.members.push_back({"command", JsonValue::string(exe + " " + hook_option_with(agent.id) +
+                                                          " " + std::string(event_argument))});
   }
   std::string_view timeout = "5";
   for (const auto& event : agent.events) {
@@ -188,13 +189,15 @@ LinkResult link_agent_hooks(const AgentSpec& agent, std::string_view exe_text) {
 
   JsonValue hooks = JsonValue::object();
   if (const JsonValue* existing = object_get(document, "hooks")) {
-    if (!existing->is_object()) return std::string(agent.config_path) + " 의 hooks 가 객체가 아니다";
+    if (!existing->is_object())
+      return std::string(agent.config_path) + " 의 hooks 가 객체가 아니다";
     hooks = *existing;
   }
   for (const auto& event : agent.events) {
     JsonValue list = JsonValue::array();
     if (const JsonValue* existing = object_get(hooks, event.hook_event)) {
-      if (!existing->is_array()) return "hooks." + std::string(event.hook_event) + " 가 배열이 아니다";
+      if (!existing->is_array())
+        return "hooks." + std::string(event.hook_event) + " 가 배열이 아니다";
       list = *existing;
     }
     JsonValue group = JsonValue::object();

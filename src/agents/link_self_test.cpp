@@ -108,11 +108,12 @@ LinkResult run_cycle(const std::string& folder) {
 
 // The accepted prefix the folder text begins with (the temporary folder's text with a separator,
 // "/private/tmp/" or "/tmp/"), or nothing.
-std::optional<std::string> temporary_prefix(std::string_view folder, std::string_view temp_folder_text) {
+std::optional<std::string> temporary_prefix(std::string_view folder,
+                                            std::string_view temp_folder_text) {
   std::string temp(temp_folder_text);
   if (!temp.empty() && !is_separator(temp.back())) temp += '/';
-  for (std::string_view prefix : {std::string_view(temp), std::string_view("/private/tmp/"),
-                                  std::string_view("/tmp/")}) {
+  for (std::string_view prefix :
+       {std::string_view(temp), std::string_view("/private/tmp/"), std::string_view("/tmp/")}) {
     if (prefix.size() > 1 && folder.starts_with(prefix)) return std::string(prefix);
   }
   return std::nullopt;
@@ -135,7 +136,8 @@ bool resolves_inside(std::string_view folder, const std::string& prefix) {
     const auto component = path_from_utf8(std::string(folder.substr(0, end)));
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(component, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return true;  // nothing below exists
+    if (status.type() == std::filesystem::file_type::not_found)
+      return true;  // nothing below exists
     if (ec || status.type() == std::filesystem::file_type::symlink) return false;
     const auto resolved = resolve_path(component);
     if (!resolved || *resolved != *expected) return false;
@@ -169,7 +171,8 @@ bool link_test_folder_accepted(std::string_view folder, std::string_view temp_fo
 int agent_link_test(std::string_view folder_text) {
   const std::string folder(folder_text);
   const std::string temp = path_to_utf8_lossy(temp_dir());
-  if (!link_test_folder_accepted(folder, temp) || !resolves_inside(folder, *temporary_prefix(folder, temp))) {
+  if (!link_test_folder_accepted(folder, temp) ||
+      !resolves_inside(folder, *temporary_prefix(folder, temp))) {
     write_text(OutputStream::standard_error, "임시 폴더만 쓴다: " + folder + "\n");
     return 1;
   }

@@ -21,7 +21,9 @@ class BoundedBuilder final : public nlohmann::json_sax<json> {
   bool boolean(bool v) override { return add(v) != nullptr; }
   bool number_integer(number_integer_t v) override { return add(v) != nullptr; }
   bool number_unsigned(number_unsigned_t v) override { return add(v) != nullptr; }
-  bool number_float(number_float_t v, const string_t& /*text*/) override { return add(v) != nullptr; }
+  bool number_float(number_float_t v, const string_t& /*text*/) override {
+    return add(v) != nullptr;
+  }
   bool string(string_t& v) override { return add(v) != nullptr; }
   bool binary(binary_t& /*v*/) override { return false; }  // JSON text has none
 

@@ -50,7 +50,8 @@ std::optional<std::string> project_name(std::string_view cwd) {
 }
 
 std::string session_of(const nlohmann::json& payload) {
-  if (const auto* id = string_member(payload, "session_id"); id != nullptr && !id->empty()) return *id;
+  if (const auto* id = string_member(payload, "session_id"); id != nullptr && !id->empty())
+    return *id;
   if (const auto* cwd = string_member(payload, "cwd"); cwd != nullptr) return *cwd;
   return {};
 }

@@ -5,9 +5,7 @@
 
 namespace tovri {
 
-std::filesystem::path app_data_dir() {
-  return roaming_data_dir() / BUNDLE_IDENTIFIER;
-}
+std::filesystem::path app_data_dir() { return roaming_data_dir() / BUNDLE_IDENTIFIER; }
 
 std::filesystem::path hook_port_path() { return app_data_dir() / "hook-port"; }
 

@@ -34,8 +34,8 @@ std::optional<std::string> transcript_title(const std::filesystem::path& transcr
   if (!read || !is_valid_utf8(*read)) return std::nullopt;
   const std::string& text = *read;
 
-  for (auto [marker, field] : {std::pair{"\"custom-title\"", "customTitle"},
-                               std::pair{"\"ai-title\"", "aiTitle"}}) {
+  for (auto [marker, field] :
+       {std::pair{"\"custom-title\"", "customTitle"}, std::pair{"\"ai-title\"", "aiTitle"}}) {
     auto found = last_json_line_field(text, marker, field);
     if (found && !is_blank(*found)) return found;
   }

@@ -10,11 +10,11 @@ namespace tovri {
 
 namespace {
 
-constexpr char kProductName[] = "토브리";
-constexpr char kPackageName[] = "tovri";
-constexpr char kMaker[] = "vandelcraftery";
-constexpr char kDescription[] = "화면 한쪽에 사는 데스크톱 펫";
-constexpr char kDevUrl[] = "http://localhost:1420";
+constexpr char PRODUCT_NAME[] = "토브리";
+constexpr char PACKAGE_NAME[] = "tovri";
+constexpr char MAKER[] = "vandelcraftery";
+constexpr char DESCRIPTION[] = "화면 한쪽에 사는 데스크톱 펫";
+constexpr char DEV_URL[] = "http://localhost:1420";
 
 }  // namespace
 
@@ -34,7 +34,7 @@ WindowSpec pet_window_spec() {
   WindowSpec spec;
   spec.label = "pet";
   spec.url = "index.html";
-  spec.title = kProductName;
+  spec.title = PRODUCT_NAME;
   // The page sizes and places the window itself as soon as it runs.
   spec.width = 300;
   spec.height = 160;
@@ -59,7 +59,8 @@ WindowSpec pet_window_spec() {
 
 std::string updater_endpoint() {
   if constexpr (app_settings::kUpdaterEndpointFromEnvironment) {
-    if (auto endpoint = env_var("TOVRI_UPDATER_ENDPOINT"); endpoint && !endpoint->empty()) return *endpoint;
+    if (auto endpoint = env_var("TOVRI_UPDATER_ENDPOINT"); endpoint && !endpoint->empty())
+      return *endpoint;
   }
   return app_settings::kUpdaterEndpoint;
 }
@@ -67,18 +68,18 @@ std::string updater_endpoint() {
 AppContext generate_app_context(EmbeddedAssets embedded_assets) {
   AppContext context;
   AppConfig& config = context.config;
-  config.identity = {kProductName, kPackageName, app_settings::kVersion, BUNDLE_IDENTIFIER};
+  config.identity = {PRODUCT_NAME, PACKAGE_NAME, app_settings::kVersion, BUNDLE_IDENTIFIER};
   config.windows = {pet_window_spec()};
   config.security.content_security_policy = content_security_policy();
-  config.build = {true, kDevUrl};
+  config.build = {true, DEV_URL};
   config.bundle.icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.icns", "icons/icon.ico"};
   config.updater.endpoints = {updater_endpoint()};
   config.updater.pubkey = app_settings::kUpdaterPubkey;
   config.updater.windows_install_mode = "passive";
 
-  context.package = {kProductName, app_settings::kVersion, {kMaker}, kDescription, kPackageName};
-  context.embedded_assets = std::make_shared<const EmbeddedAssets>(std::move(embedded_assets));
+  context.package = {PRODUCT_NAME, app_settings::kVersion, {MAKER}, DESCRIPTION, PACKAGE_NAME};
+  context.embedded_assets = std::make_shared<const EmbeddedAssets>(embedded_assets);
   context.default_window_icon = std::string(default_window_icon_rgba());
   context.permissions = page_permissions();
   return context;

@@ -60,14 +60,16 @@ WindowSpec settings_window_spec() {
 }
 
 WindowSpec play_window_spec(std::string_view cleaned_tab) {
-  return app_window("play", "play.html?tab=" + std::string(cleaned_tab), "토브리 놀이", 560, 800, 480, 520);
+  return app_window("play", "play.html?tab=" + std::string(cleaned_tab), "토브리 놀이", 560, 800,
+                    480, 520);
 }
 
 void open_settings(const CommandCall& call, const AppHandle& app) {
   app.ops().spawn_task([call, app] {
     const ShellOps& ops = app.ops();
     const WindowSpec spec = settings_window_spec();
-    answer(call, ops.has_window(spec.label) ? bring_to_front(ops, spec.label) : build_and_focus(ops, spec));
+    answer(call, ops.has_window(spec.label) ? bring_to_front(ops, spec.label)
+                                            : build_and_focus(ops, spec));
   });
 }
 

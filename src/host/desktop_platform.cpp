@@ -11,7 +11,8 @@ namespace tovri {
 
 nlohmann::ordered_json front_windows_json(const std::vector<FrontWindowRect>& rows) {
   auto out = nlohmann::ordered_json::array();
-  for (const auto& row : rows) out.push_back({{"x", row.x}, {"y", row.y}, {"w", row.w}, {"h", row.h}});
+  for (const auto& row : rows)
+    out.push_back({{"x", row.x}, {"y", row.y}, {"w", row.w}, {"h", row.h}});
   return out;
 }
 
@@ -24,8 +25,8 @@ DesktopServices platform_desktop_services() {
   desktop.start_keys = [](const AppHandle& app) { start_keys(app); };
   desktop.stop_keys = [] { stop_keys(); };
   desktop.pointer_position = [] { return pointer_position(); };
-  desktop.follow_cursor = [where = desktop.pointer_position](AppHandle app) {
-    follow_cursor(std::move(app), where);
+  desktop.follow_cursor = [where = desktop.pointer_position](const AppHandle& app) {
+    follow_cursor(app, where);
   };
   return desktop;
 }

@@ -14,7 +14,9 @@ struct DesktopServices {
   std::function<double()> idle_seconds = [] { return 0.0; };
   std::function<bool()> fullscreen_active = [] { return false; };
   // Rows of {x, y, w, h} in logical pixels, front to back, at most 8.
-  std::function<nlohmann::ordered_json()> front_windows = [] { return nlohmann::ordered_json::array(); };
+  std::function<nlohmann::ordered_json()> front_windows = [] {
+    return nlohmann::ordered_json::array();
+  };
   std::function<bool()> app_replaceable = [] { return true; };
   // The pointer in physical pixels of the virtual screen; nothing when unknown.
   std::function<std::optional<std::pair<double, double>>()> pointer_position = [] {

@@ -6,7 +6,7 @@
 namespace tovri {
 
 std::string_view content_type_for(std::string_view path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> types{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> TYPES{{
       {".html", "text/html"},
       {".js", "text/javascript"},
       {".css", "text/css"},
@@ -19,7 +19,7 @@ std::string_view content_type_for(std::string_view path) {
   }};
   const auto slash = path.rfind('/');
   const auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (const auto& [extension, type] : types) {
+  for (const auto& [extension, type] : TYPES) {
     if (name.size() > extension.size() && name.ends_with(extension)) return type;
   }
   return "application/octet-stream";

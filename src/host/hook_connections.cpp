@@ -18,7 +18,8 @@ bool HookConnectionTable::has_room(HookClock::time_point now) const {
   return open_.size() < max_open_ || open_.front().accepted + grace_ <= now;
 }
 
-std::optional<std::intptr_t> HookConnectionTable::admit(std::intptr_t handle, HookClock::time_point now) {
+std::optional<std::intptr_t> HookConnectionTable::admit(std::intptr_t handle,
+                                                        HookClock::time_point now) {
   std::optional<std::intptr_t> dropped;
   if (open_.size() >= max_open_) {
     dropped = open_.front().handle;
@@ -29,12 +30,14 @@ std::optional<std::intptr_t> HookConnectionTable::admit(std::intptr_t handle, Ho
 }
 
 HookConnection* HookConnectionTable::find(std::intptr_t handle) {
-  auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& c) { return c.handle == handle; });
+  auto it =
+      std::find_if(open_.begin(), open_.end(), [&](const auto& c) { return c.handle == handle; });
   return it == open_.end() ? nullptr : &*it;
 }
 
 void HookConnectionTable::remove(std::intptr_t handle) {
-  auto it = std::find_if(open_.begin(), open_.end(), [&](const auto& c) { return c.handle == handle; });
+  auto it =
+      std::find_if(open_.begin(), open_.end(), [&](const auto& c) { return c.handle == handle; });
   if (it != open_.end()) open_.erase(it);
 }
 
@@ -48,7 +51,8 @@ std::vector<std::intptr_t> HookConnectionTable::take_expired(HookClock::time_poi
   return expired;
 }
 
-std::optional<std::chrono::milliseconds> HookConnectionTable::wait_limit(HookClock::time_point now) const {
+std::optional<std::chrono::milliseconds> HookConnectionTable::wait_limit(
+    HookClock::time_point now) const {
   if (open_.empty()) return std::nullopt;
   const auto& oldest = open_.front();
   const bool waiting_for_room = open_.size() >= max_open_ && oldest.accepted + grace_ > now;

@@ -47,12 +47,13 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
   if (!is_valid_utf8(line)) return false;
   // A hook message is a flat object; anything deeper is refused before it is built, so neither
   // this thread nor the shell ever copies a deep value.
-  constexpr std::size_t max_depth = 8;
-  auto parsed = parse_bounded_json(line, max_depth);
+  constexpr std::size_t MAX_DEPTH = 8;
+  auto parsed = parse_bounded_json(line, MAX_DEPTH);
   if (!parsed || !parsed->is_object()) return false;
   nlohmann::json& message = *parsed;
   auto it = message.find("token");
-  if (it == message.end() || !it->is_string() || !same_token(it->get_ref<const std::string&>(), token))
+  if (it == message.end() || !it->is_string() ||
+      !same_token(it->get_ref<const std::string&>(), token))
     return false;
   message.erase(it);
   if (message.contains("debug")) {
@@ -154,6 +155,8 @@ bool start_hook_listener(const EventSink& app, const std::filesystem::path& port
   return true;
 }
 
-bool start_hook_listener(const EventSink& app) { return start_hook_listener(app, hook_port_path()); }
+bool start_hook_listener(const EventSink& app) {
+  return start_hook_listener(app, hook_port_path());
+}
 
 }  // namespace tovri

@@ -67,7 +67,8 @@ std::optional<std::string> debug_file_name(std::string_view name) {
     if (c == '/' || c == '\\') c = '_';
   }
   // Names that would point at the folder itself, its parent, or another drive's folder.
-  if (cleaned.empty() || cleaned == "." || cleaned == ".." || cleaned.find('\0') != std::string::npos)
+  if (cleaned.empty() || cleaned == "." || cleaned == ".." ||
+      cleaned.find('\0') != std::string::npos)
     return std::nullopt;
   if (cleaned.size() >= 2 && cleaned[1] == ':') return std::nullopt;
   return cleaned;
@@ -78,7 +79,8 @@ nlohmann::ordered_json agents_status() {
   for (const auto& agent : AGENTS) {
     const auto path = agent_config_path(agent.config_path);
     std::error_code ec;
-    const bool installed = path.has_parent_path() && std::filesystem::exists(path.parent_path(), ec);
+    const bool installed =
+        path.has_parent_path() && std::filesystem::exists(path.parent_path(), ec);
     rows.push_back({{"id", std::string(agent.id)},
                     {"name", std::string(agent.name)},
                     {"installed", installed},
@@ -110,40 +112,26 @@ const std::map<std::string_view, HostCommand> HOST_COMMANDS{
        desktop.start_keys(app);
        call.resolve(true);
      }},
-    {"open_play",
-     [](const CommandCall& call, const AppHandle& app, const DesktopServices&) {
-       open_play(call, app);
-     }},
-    {"open_settings",
-     [](const CommandCall& call, const AppHandle& app, const DesktopServices&) {
-       open_settings(call, app);
-     }},
-    {"screen_off",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       call.resolve(false);
-     }},
-    {"agent_link",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       answer_link(call, true);
-     }},
-    {"agent_unlink",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       answer_link(call, false);
-     }},
-    {"agents_status",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       call.resolve_ordered(agents_status());
-     }},
+    {"open_play", [](const CommandCall& call, const AppHandle& app,
+                     const DesktopServices&) { open_play(call, app); }},
+    {"open_settings", [](const CommandCall& call, const AppHandle& app,
+                         const DesktopServices&) { open_settings(call, app); }},
+    {"screen_off", [](const CommandCall& call, const AppHandle&,
+                      const DesktopServices&) { call.resolve(false); }},
+    {"agent_link", [](const CommandCall& call, const AppHandle&,
+                      const DesktopServices&) { answer_link(call, true); }},
+    {"agent_unlink", [](const CommandCall& call, const AppHandle&,
+                        const DesktopServices&) { answer_link(call, false); }},
+    {"agents_status", [](const CommandCall& call, const AppHandle&,
+                         const DesktopServices&) { call.resolve_ordered(agents_status()); }},
     {"debug_write",
      [](const CommandCall& call, const AppHandle&, const DesktopServices&) { debug_write(call); }},
     {"debug_enabled",
      [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
        call.resolve(env_var("TOVRI_DEBUG_DIR").has_value());
      }},
-    {"idle_seconds",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
-       call.resolve(desktop.idle_seconds());
-     }},
+    {"idle_seconds", [](const CommandCall& call, const AppHandle&,
+                        const DesktopServices& desktop) { call.resolve(desktop.idle_seconds()); }},
     {"platform_name",
      [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
 #ifdef _WIN32
@@ -157,13 +145,9 @@ const std::map<std::string_view, HostCommand> HOST_COMMANDS{
        call.resolve_ordered(desktop.front_windows());
      }},
     {"key_permission",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       call.resolve(true);
-     }},
-    {"request_key_permission",
-     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
-       call.resolve(nullptr);
-     }},
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) { call.resolve(true); }},
+    {"request_key_permission", [](const CommandCall& call, const AppHandle&,
+                                  const DesktopServices&) { call.resolve(nullptr); }},
     {"app_replaceable",
      [](const CommandCall& call, const AppHandle&, const DesktopServices& desktop) {
        call.resolve(desktop.app_replaceable());

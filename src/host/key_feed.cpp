@@ -19,7 +19,8 @@ KeyFeedState& key_feed() {
   return *state;
 }
 
-void start_keys(KeyFeedState& state, const AppHandle& app, const std::function<void()>& start_thread) {
+void start_keys(KeyFeedState& state, const AppHandle& app,
+                const std::function<void()>& start_thread) {
   state.KEY_APP.set_once(app);
   state.KEYS_ENABLED.store(true);
   if (!state.KEYS_HOOK_STARTED.exchange(true)) start_thread();
@@ -44,8 +45,7 @@ bool key_message(KeyFeedState& state, KeyMessage message, std::uint32_t code) {
       state.LAST_KEY_DOWN.compare_exchange_strong(expected, 0);
       return false;
     }
-    case KeyMessage::other:
-      return false;
+    case KeyMessage::other: return false;
   }
   return false;
 }

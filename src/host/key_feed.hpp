@@ -29,17 +29,18 @@ class AppHandleCell {
 
 // The feed's state, shared by the event-loop thread and the keyboard thread without locks.
 struct KeyFeedState {
-  std::atomic<bool> KEYS_ENABLED{false};       // key presses are forwarded as `key`
-  std::atomic<bool> KEYS_HOOK_STARTED{false};  // a keyboard thread runs and has not given up
+  std::atomic<bool> KEYS_ENABLED{false};        // key presses are forwarded as `key`
+  std::atomic<bool> KEYS_HOOK_STARTED{false};   // a keyboard thread runs and has not given up
   std::atomic<std::uint32_t> LAST_KEY_DOWN{0};  // code of the key down and not yet up; 0: none
-  AppHandleCell KEY_APP;                       // where `key` is raised
+  AppHandleCell KEY_APP;                        // where `key` is raised
 };
 
 // The process's one feed.
 KeyFeedState& key_feed();
 
 // `start_keys` on `state`: `start_thread` is called when a keyboard thread must be started.
-void start_keys(KeyFeedState& state, const AppHandle& app, const std::function<void()>& start_thread);
+void start_keys(KeyFeedState& state, const AppHandle& app,
+                const std::function<void()>& start_thread);
 void stop_keys(KeyFeedState& state);
 
 // One key message seen by the keyboard thread; raises `key` when it is a fresh press while key

@@ -18,7 +18,8 @@ constexpr std::size_t CONTEXT_STACK_BYTES = 8u * 1024 * 1024;
 
 // Registered in this order; the shell sets each one up with its defaults.
 const std::vector<std::string> FACILITIES = {
-    "single-instance", "store", "autostart", "dialog", "opener", "updater", "process", "global-shortcut",
+    "single-instance", "store",   "autostart", "dialog",
+    "opener",          "updater", "process",   "global-shortcut",
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ void relink_moved_hooks();
 // The setup step: pet window, hook listener, re-linking, pointer thread.
 void setup_app(const AppHandle& app, const DesktopServices& desktop);
 
-void on_second_instance(const AppHandle& app, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(const AppHandle& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
 
 }  // namespace tovri

@@ -23,7 +23,7 @@ bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading
   return moved;
 }
 
-void follow_cursor(AppHandle app, PointerQuery where) {
+void follow_cursor(const AppHandle& app, const PointerQuery& where) {
   PointerReading last;
   for (;;) {
     // Sleep first, then read: the period is 33 ms plus one reading.

@@ -30,6 +30,6 @@ Json cursor_payload(double x, double y);
 bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading& last);
 
 // The pointer thread's body: sleeps, polls, for ever.
-[[noreturn]] void follow_cursor(AppHandle app, PointerQuery where);
+[[noreturn]] void follow_cursor(const AppHandle& app, const PointerQuery& where);
 
 }  // namespace tovri

@@ -48,16 +48,12 @@ bool json_equal(const JsonValue& a, const JsonValue& b) {
                           return x.key == y.key && json_equal(x.value, y.value);
                         });
     case Kind::array:
-      return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(),
-                        b.elements.end(),
+      return std::equal(a.elements.begin(), a.elements.end(), b.elements.begin(), b.elements.end(),
                         [](const JsonValue& x, const JsonValue& y) { return json_equal(x, y); });
     case Kind::string:
-    case Kind::number:
-      return a.text == b.text;
-    case Kind::boolean:
-      return a.boolean == b.boolean;
-    case Kind::null:
-      return true;
+    case Kind::number: return a.text == b.text;
+    case Kind::boolean: return a.boolean == b.boolean;
+    case Kind::null: return true;
   }
   return false;
 }

@@ -76,8 +76,7 @@ class Reader {
   JsonValue parse_value(std::size_t depth) {
     if (pos_ >= s_.size()) fail("JSON 이 중간에 끝났다");
     switch (s_[pos_]) {
-      case '"':
-        return JsonValue::string(parse_string());
+      case '"': return JsonValue::string(parse_string());
       case '[': {
         enter(depth);
         JsonValue v = JsonValue::array();
@@ -120,15 +119,9 @@ class Reader {
         expect_byte('}');
         return v;
       }
-      case 't':
-        parse_literal("true");
-        return JsonValue::boolean_value(true);
-      case 'f':
-        parse_literal("false");
-        return JsonValue::boolean_value(false);
-      case 'n':
-        parse_literal("null");
-        return JsonValue::null();
+      case 't': parse_literal("true"); return JsonValue::boolean_value(true);
+      case 'f': parse_literal("false"); return JsonValue::boolean_value(false);
+      case 'n': parse_literal("null"); return JsonValue::null();
       default: {
         const std::size_t start = pos_;
         while (pos_ < s_.size() && is_number_byte(s_[pos_])) ++pos_;

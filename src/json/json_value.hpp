@@ -21,33 +21,46 @@ struct JsonValue {
   std::string text;                 // string: its UTF-8 text; number: its text as written
   bool boolean = false;
 
-  static JsonValue object() { return JsonValue(Kind::object); }
-  static JsonValue array() { return JsonValue(Kind::array); }
-  static JsonValue string(std::string s) { return JsonValue(Kind::string, std::move(s)); }
-  static JsonValue number(std::string text) { return JsonValue(Kind::number, std::move(text)); }
-  static JsonValue boolean_value(bool b) {
-    JsonValue v(Kind::boolean);
-    v.boolean = b;
-    return v;
-  }
-  static JsonValue null() { return JsonValue(Kind::null); }
+  // Defined below JsonMember: building a value needs the member type complete.
+  static JsonValue object();
+  static JsonValue array();
+  static JsonValue string(std::string s);
+  static JsonValue number(std::string text);
+  static JsonValue boolean_value(bool b);
+  static JsonValue null();
 
   bool is_object() const { return kind == Kind::object; }
   bool is_array() const { return kind == Kind::array; }
   bool is_string() const { return kind == Kind::string; }
 
-  JsonValue() = default;
+  JsonValue();
   // Copies are deep (the members own everything); moves are cheap.
 
  private:
-  explicit JsonValue(Kind k) : kind(k) {}
-  JsonValue(Kind k, std::string t) : kind(k), text(std::move(t)) {}
+  explicit JsonValue(Kind k);
+  JsonValue(Kind k, std::string t);
 };
 
 struct JsonMember {
   std::string key;
   JsonValue value;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(Kind k) : kind(k) {}
+inline JsonValue::JsonValue(Kind k, std::string t) : kind(k), text(std::move(t)) {}
+inline JsonValue JsonValue::object() { return JsonValue(Kind::object); }
+inline JsonValue JsonValue::array() { return JsonValue(Kind::array); }
+inline JsonValue JsonValue::string(std::string s) { return JsonValue(Kind::string, std::move(s)); }
+inline JsonValue JsonValue::number(std::string text) {
+  return JsonValue(Kind::number, std::move(text));
+}
+inline JsonValue JsonValue::boolean_value(bool b) {
+  JsonValue v(Kind::boolean);
+  v.boolean = b;
+  return v;
+}
+inline JsonValue JsonValue::null() { return JsonValue(Kind::null); }
 
 // Deepest nesting of arrays and objects the reader accepts (see parse_document).
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;

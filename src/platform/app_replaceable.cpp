@@ -18,7 +18,9 @@ std::optional<std::filesystem::path> app_bundle_of(const std::filesystem::path& 
   }
 }
 
-std::string probe_name(std::uint32_t process_id) { return ".tovri-probe-" + std::to_string(process_id); }
+std::string probe_name(std::uint32_t process_id) {
+  return ".tovri-probe-" + std::to_string(process_id);
+}
 
 bool app_replaceable_at(const std::filesystem::path& exe, std::uint32_t process_id) {
   if (exe.empty()) return true;

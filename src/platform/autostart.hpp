@@ -9,8 +9,8 @@
 namespace tovri {
 
 struct AutostartTarget {
-  std::string identifier;     // names the Linux entry file
-  std::string product_name;   // the entry's name; the Windows value's name
+  std::string identifier;    // names the Linux entry file
+  std::string product_name;  // the entry's name; the Windows value's name
   std::filesystem::path program;
 };
 

@@ -83,7 +83,8 @@ std::optional<std::string> first_argument(std::string_view exec) {
 }
 
 std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -109,8 +110,12 @@ std::string autostart_desktop_entry(std::string_view name, std::string_view prog
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + escape_string_value(name) + "\n"
-         "Exec=" + desktop_exec_value(program) + "\n"
+         "Name=" +
+         escape_string_value(name) +
+         "\n"
+         "Exec=" +
+         desktop_exec_value(program) +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -11,9 +11,11 @@ bool front_window_candidate(const WindowKind& kind) {
 std::optional<FrontWindowRect> front_window_row(const PixelRect& bounds, double scale) {
   if (!(scale > 0)) scale = 1;
   // Widths in 64 bits: edges far apart must not overflow into a small or negative size.
-  const double width = static_cast<double>(static_cast<std::int64_t>(bounds.right) - bounds.left) / scale;
+  const double width =
+      static_cast<double>(static_cast<std::int64_t>(bounds.right) - bounds.left) / scale;
   if (width < MIN_FRONT_WINDOW_WIDTH) return std::nullopt;
-  const double height = static_cast<double>(static_cast<std::int64_t>(bounds.bottom) - bounds.top) / scale;
+  const double height =
+      static_cast<double>(static_cast<std::int64_t>(bounds.bottom) - bounds.top) / scale;
   if (height < MIN_FRONT_WINDOW_HEIGHT) return std::nullopt;
   return FrontWindowRect{bounds.left / scale, bounds.top / scale, width, height};
 }

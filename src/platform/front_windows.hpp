@@ -7,7 +7,7 @@
 namespace tovri {
 
 inline constexpr std::size_t MAX_FRONT_WINDOWS = 8;
-inline constexpr double MIN_FRONT_WINDOW_WIDTH = 120;   // logical pixels
+inline constexpr double MIN_FRONT_WINDOW_WIDTH = 120;  // logical pixels
 inline constexpr double MIN_FRONT_WINDOW_HEIGHT = 80;
 
 // One listed window in logical pixels.

@@ -22,7 +22,8 @@ struct GlobalKeyResult {
 using GlobalKeyHandler = void (*)(int id, bool pressed);
 
 // Grabs `key` (an X keysym name: "p", "F5", "space") with the modifier bits.
-GlobalKeyResult grab_global_key(std::uint32_t modifiers, const std::string& key, GlobalKeyHandler on_key);
+GlobalKeyResult grab_global_key(std::uint32_t modifiers, const std::string& key,
+                                GlobalKeyHandler on_key);
 void ungrab_global_keys();
 
 }  // namespace tovri

@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-
 namespace tovri {
 
 namespace {
@@ -39,7 +38,8 @@ std::optional<std::filesystem::path> own_installation_of(const std::filesystem::
   if (root.empty() || root == bin || root == root.root_path()) return std::nullopt;
   if (!holds_only(bin, "tovri")) return std::nullopt;
   std::error_code ec;
-  if (std::filesystem::exists(root / "lib", ec) && !holds_only(root / "lib", "tovri")) return std::nullopt;
+  if (std::filesystem::exists(root / "lib", ec) && !holds_only(root / "lib", "tovri"))
+    return std::nullopt;
   return root;
 }
 

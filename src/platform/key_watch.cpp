@@ -10,8 +10,7 @@ KeyMessage key_message_kind(std::uint32_t message) {
     case 0x101:  // WM_KEYUP
     case 0x105:  // WM_SYSKEYUP
       return KeyMessage::up;
-    default:
-      return KeyMessage::other;
+    default: return KeyMessage::other;
   }
 }
 

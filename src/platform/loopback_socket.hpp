@@ -69,6 +69,7 @@ struct SocketWait {
 
 // Waits until one of the sockets is ready, at most `timeout` (no limit without one).
 // False when the wait itself failed.
-bool wait_readable(std::vector<SocketWait>& sockets, std::optional<std::chrono::milliseconds> timeout);
+bool wait_readable(std::vector<SocketWait>& sockets,
+                   std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace tovri

@@ -38,7 +38,9 @@ std::optional<std::uint32_t> modifier(const std::string& name) {
 }
 
 std::optional<std::string> key(const std::string& name) {
-  if (name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9'))) return name;
+  if (name.size() == 1 &&
+      ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= '0' && name[0] <= '9')))
+    return name;
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
     int n = 0;
     for (std::size_t i = 1; i < name.size(); ++i) {
@@ -49,10 +51,22 @@ std::optional<std::string> key(const std::string& name) {
     return std::nullopt;
   }
   static const std::array<std::pair<const char*, const char*>, 17> names{{
-      {"space", "space"}, {"tab", "Tab"}, {"enter", "Return"}, {"return", "Return"},
-      {"escape", "Escape"}, {"esc", "Escape"}, {"backspace", "BackSpace"}, {"delete", "Delete"},
-      {"insert", "Insert"}, {"home", "Home"}, {"end", "End"}, {"pageup", "Prior"},
-      {"pagedown", "Next"}, {"up", "Up"}, {"down", "Down"}, {"left", "Left"},
+      {"space", "space"},
+      {"tab", "Tab"},
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Prior"},
+      {"pagedown", "Next"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
       {"right", "Right"},
   }};
   for (const auto& [n, sym] : names) {
@@ -69,7 +83,8 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t plus = text.find('+', start);
-    const std::string part = lower(text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
+    const std::string part = lower(
+        text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start));
     if (part.empty() || has_key) return std::nullopt;
     if (auto bit = modifier(part)) {
       if (out.modifiers & *bit) return std::nullopt;

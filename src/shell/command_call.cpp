@@ -11,7 +11,9 @@ struct CommandCall::State {
 };
 
 CommandCall::CommandCall(std::string name, Json args, std::string label, Answer answer)
-    : name_(std::move(name)), args_(std::move(args)), label_(std::move(label)),
+    : name_(std::move(name)),
+      args_(std::move(args)),
+      label_(std::move(label)),
       state_(std::make_shared<State>()) {
   state_->answer = std::move(answer);
 }
@@ -49,8 +51,8 @@ std::optional<std::string> CommandCall::string_arg(const std::string& key) const
     return std::nullopt;
   }
   if (!value->is_string()) {
-    reject(invalid_args(key, name_,
-                        "invalid type: " + std::string(value->type_name()) + ", expected a string"));
+    reject(invalid_args(
+        key, name_, "invalid type: " + std::string(value->type_name()) + ", expected a string"));
     return std::nullopt;
   }
   return value->get<std::string>();

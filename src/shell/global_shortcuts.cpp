@@ -25,29 +25,27 @@ void GlobalShortcuts::on_key(int id, bool pressed) {
   if (Post* post = ACTIVE.load()) (*post)(id, pressed);
 }
 
-std::optional<std::string> GlobalShortcuts::register_all(const nlohmann::json& shortcuts, const std::string& label) {
+std::optional<std::string> GlobalShortcuts::register_all(const nlohmann::json& shortcuts,
+                                                         const std::string& label) {
   if (!shortcuts.is_array() || shortcuts.empty()) {
     return "invalid args `shortcuts` for command `register`: expected a list of accelerators";
   }
   for (const auto& item : shortcuts) {
-    if (!item.is_string()) return "invalid args `shortcuts` for command `register`: expected a list of accelerators";
+    if (!item.is_string())
+      return "invalid args `shortcuts` for command `register`: expected a list of accelerators";
     const std::string text = item.get<std::string>();
     auto accelerator = parse_accelerator(text);
     if (!accelerator) return "invalid accelerator `" + text + "`";
     for (const auto& [id, known] : grabs_) {
       if (known.accelerator == text) return "`" + text + "` is registered already";
     }
-    const GlobalKeyResult grab = grab_global_key(accelerator->modifiers, accelerator->keysym, on_key);
+    const GlobalKeyResult grab =
+        grab_global_key(accelerator->modifiers, accelerator->keysym, on_key);
     switch (grab.status) {
-      case GlobalKeyGrab::grabbed:
-        grabs_[grab.id] = Registered{text, label};
-        break;
-      case GlobalKeyGrab::taken:
-        return "`" + text + "` is taken by another program";
-      case GlobalKeyGrab::no_key:
-        return "the keyboard has no key for `" + text + "`";
-      case GlobalKeyGrab::no_desktop:
-        return "global shortcuts need the desktop's X11 connection";
+      case GlobalKeyGrab::grabbed: grabs_[grab.id] = Registered{text, label}; break;
+      case GlobalKeyGrab::taken: return "`" + text + "` is taken by another program";
+      case GlobalKeyGrab::no_key: return "the keyboard has no key for `" + text + "`";
+      case GlobalKeyGrab::no_desktop: return "global shortcuts need the desktop's X11 connection";
     }
   }
   return std::nullopt;

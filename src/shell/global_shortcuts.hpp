@@ -26,7 +26,8 @@ class GlobalShortcuts {
 
   // `shortcuts`: a list of accelerator texts, registered in order. Nothing on success, else the
   // error text of the first that failed (those before it stay registered).
-  std::optional<std::string> register_all(const nlohmann::json& shortcuts, const std::string& label);
+  std::optional<std::string> register_all(const nlohmann::json& shortcuts,
+                                          const std::string& label);
   void unregister_all();
   const Registered* find(int id) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one text a command gives when it refuses its arguments: the key, the command and what was
-// wrong (no key when the arguments as a whole are wrong). Header only: the GTK module builds it too, so the pages see one wording everywhere.
+// wrong (no key when the arguments as a whole are wrong). Header only: the GTK module builds it
+// too, so the pages see one wording everywhere.
 #include <string>
 #include <string_view>
 

@@ -23,8 +23,8 @@ extern "C" {
 
 /* One answer to a request for an application page or file. Texts are valid during the call. */
 typedef struct tovri_shell_response {
-  int status;                       /* 200, 404, ... */
-  const char* content_type;         /* "text/html", ... */
+  int status;                          /* 200, 404, ... */
+  const char* content_type;            /* "text/html", ... */
   const char* content_security_policy; /* NULL or "" for none */
   const char* body;
   size_t body_size;

@@ -128,8 +128,8 @@ std::string event_script(std::string_view event, const Json& payload) {
 }
 
 std::string event_script_text(std::string_view event, std::string_view payload_json) {
-  return "window.__TOVRI__&&window.__TOVRI__.__event(" + json_text(Json(std::string(event))) +
-         "," + json_text(Json(std::string(payload_json))) + ")";
+  return "window.__TOVRI__&&window.__TOVRI__.__event(" + json_text(Json(std::string(event))) + "," +
+         json_text(Json(std::string(payload_json))) + ")";
 }
 
 std::optional<FacilityCommand> split_facility_key(std::string_view cmd) {

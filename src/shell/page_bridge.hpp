@@ -28,8 +28,8 @@ std::string app_page_url(std::string_view page);
 struct PageMessage {
   std::int64_t id = 0;
   std::string cmd;
-  Json args;                          // an object
-  std::optional<std::string> error;   // set when the call itself is malformed
+  Json args;                         // an object
+  std::optional<std::string> error;  // set when the call itself is malformed
 };
 
 // A posted message; nothing when it cannot be answered or was not posted by the bridge (not JSON,

@@ -129,7 +129,8 @@ FileResult keep_damaged_file(const std::filesystem::path& file) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     bool taken = false;
-    FileResult error = rename_without_replacing(file, file.parent_path() / path_from_utf8(name), taken);
+    FileResult error =
+        rename_without_replacing(file, file.parent_path() / path_from_utf8(name), taken);
     if (!error || !taken) return error;
   }
   return FileError{std::nullopt, "every name for keeping the damaged file is taken"};
@@ -161,8 +162,8 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
     if (auto values = read_store_values(bytes)) {
       store.values = std::move(*values);
     } else if (auto error = keep_damaged_file(file)) {
-      return failure("cannot keep the damaged store file " + name + " aside: " +
-                     file_error_text(*error));
+      return failure("cannot keep the damaged store file " + name +
+                     " aside: " + file_error_text(*error));
     }
   }
   const std::uint64_t id = stores.next_id++;
@@ -214,7 +215,8 @@ StoreAnswer has(SettingsStore& store, std::uint64_t, std::string_view command, c
   return success(store.values.contains(key->get<std::string>()));
 }
 
-StoreAnswer set(SettingsStore& store, std::uint64_t id, std::string_view command, const Json& args) {
+StoreAnswer set(SettingsStore& store, std::uint64_t id, std::string_view command,
+                const Json& args) {
   StoreAnswer refused;
   const Json* key = key_arg(args, command, refused);
   if (key == nullptr) return refused;

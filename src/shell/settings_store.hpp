@@ -25,7 +25,7 @@ struct SettingsStore {
 };
 
 struct SettingsStores {
-  std::filesystem::path folder;                // the data folder
+  std::filesystem::path folder;                 // the data folder
   std::map<std::uint64_t, SettingsStore> open;  // by store id
   std::uint64_t next_id = 1;
 };
@@ -35,8 +35,8 @@ inline constexpr unsigned STORE_SAVE_DELAY_MS = 300;
 
 struct StoreAnswer {
   bool ok = true;
-  Json value;         // the command's result
-  std::string error;  // when not ok
+  Json value;                 // the command's result
+  std::string error;          // when not ok
   std::uint64_t changed = 0;  // the id of a store the command changed, 0 for none
 };
 

@@ -66,13 +66,13 @@ struct Asset {
 struct ShellConfig {
   std::string product_name;  // also the pet window's title
   std::string version;
-  std::string identifier;    // names the data folder and the single-instance socket
+  std::string identifier;           // names the data folder and the single-instance socket
   std::vector<WindowSpec> windows;  // made when the loop is ready, before the setup step
   std::string content_security_policy;
   PermissionTable permissions;
   Json plugins;  // facility settings (the updater's endpoint, key and install mode)
   std::function<std::optional<Asset>(std::string_view path)> asset;  // path starts with "/"
-  std::string default_window_icon_rgba;  // 32 x 32, 8-bit RGBA
+  std::string default_window_icon_rgba;                              // 32 x 32, 8-bit RGBA
 };
 
 // True when the facility command may be called by the window `label` of an application page.

@@ -86,8 +86,9 @@ GlobalShortcuts& shortcuts_of(ModuleShell& shell) {
       post(*s, 0, [s, id, pressed] {
         const auto* grab = s->shortcuts ? s->shortcuts->find(id) : nullptr;
         if (grab == nullptr) return;
-        deliver_event(*s, grab->label, "global-shortcut",
-                      Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
+        deliver_event(
+            *s, grab->label, "global-shortcut",
+            Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
       });
     });
   }
@@ -100,7 +101,8 @@ void shortcut_register(const FacilityCall& c) {
   if (list == args.end()) list = args.find("shortcut");
   Json wanted = list == args.end() ? Json() : *list;
   if (wanted.is_string()) wanted = Json::array({wanted});
-  if (auto error = shortcuts_of(c.shell).register_all(wanted, c.call.label())) return c.call.reject(*error);
+  if (auto error = shortcuts_of(c.shell).register_all(wanted, c.call.label()))
+    return c.call.reject(*error);
   c.call.resolve(nullptr);
 }
 
@@ -137,15 +139,16 @@ const std::map<std::string_view, FacilityCommands>& shell_facilities() {
         {"emit_to", event_emit}}},
       {"store", store_facility()},
       {"process", {{"exit", process_exit}, {"restart", process_restart}}},
-      {"global-shortcut", {{"register", shortcut_register}, {"unregister_all", shortcut_unregister_all}}},
+      {"global-shortcut",
+       {{"register", shortcut_register}, {"unregister_all", shortcut_unregister_all}}},
       {"autostart", autostart_facility()},
   };
   return table;
 }
 
 // Every shell has these; the others run only when the host registered them (AppSetup::facilities).
-constexpr std::array<std::string_view, 7> CORE_FACILITIES{"app",   "event", "window",   "image",
-                                                          "menu",  "tray",  "resources"};
+constexpr std::array<std::string_view, 7> CORE_FACILITIES{"app",  "event", "window",   "image",
+                                                          "menu", "tray",  "resources"};
 
 bool provided(const ModuleShell& shell, std::string_view facility) {
   return std::find(CORE_FACILITIES.begin(), CORE_FACILITIES.end(), facility) !=

@@ -48,7 +48,8 @@ R on_loop(ModuleShell& shell, std::function<R()> work, R ended) {
   if (!posted) return ended;
   std::unique_lock lock(wait->mutex);
   while (!wait->result) {
-    if (!wait->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return wait->result.has_value(); }) &&
+    if (!wait->done.wait_for(lock, std::chrono::milliseconds(100),
+                             [&] { return wait->result.has_value(); }) &&
         shell.loop_ended.load()) {
       return ended;
     }
@@ -246,7 +247,8 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
     s->module->quit(s->handle, code);
   };
   ops->has_window = [s](const std::string& label) {
-    return on_loop<bool>(*s, [s, label] { return label_exists(*s, label); }, false);
+    return on_loop<bool>(
+        *s, [s, label] { return label_exists(*s, label); }, false);
   };
   ops->build_window = [s](const WindowSpec& spec) {
     return on_loop<std::optional<std::string>>(
@@ -344,8 +346,8 @@ std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& 
                                          const std::string& op, const Json& args) {
   char* result = nullptr;
   const std::string text = json_text(args);
-  const bool ok =
-      shell.module->window_call(shell.handle, label.c_str(), op.c_str(), text.c_str(), &result) != 0;
+  const bool ok = shell.module->window_call(shell.handle, label.c_str(), op.c_str(), text.c_str(),
+                                            &result) != 0;
   return {ok, take_text(shell, result)};
 }
 
@@ -374,14 +376,12 @@ ShellRun run_shell(AppSetup setup) {
   }
 
   std::shared_ptr<SingleInstance> instance;
-  const bool guarded =
-      std::find(setup.facilities.begin(), setup.facilities.end(), FACILITY_SINGLE_INSTANCE) !=
-      setup.facilities.end();
+  const bool guarded = std::find(setup.facilities.begin(), setup.facilities.end(),
+                                 FACILITY_SINGLE_INSTANCE) != setup.facilities.end();
   if (guarded) {
     std::error_code ec;
     SecondStart start{own_command_line(), std::filesystem::current_path(ec).string()};
-    auto claim =
-        claim_single_instance(single_instance_socket_path(identifier, data_dir), start);
+    auto claim = claim_single_instance(single_instance_socket_path(identifier, data_dir), start);
     if (claim.handed_over) return ShellRun{0, std::nullopt};
     instance = claim.listener;
   }
@@ -416,8 +416,9 @@ ShellRun run_shell(AppSetup setup) {
   if (!icon.empty()) options["icon_rgba"] = base64_encode(icon);
   // The updater (in the module) checks against the running version and replaces the
   // installation of the executable as it was started.
-  Json updater = shell->setup.config.plugins.is_object() ? shell->setup.config.plugins.value("updater", Json::object())
-                                                         : Json::object();
+  Json updater = shell->setup.config.plugins.is_object()
+                     ? shell->setup.config.plugins.value("updater", Json::object())
+                     : Json::object();
   if (updater.is_object()) {
     updater["version"] = shell->setup.config.version;
     updater["exe"] = start_exe_path().string();

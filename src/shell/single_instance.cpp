@@ -64,7 +64,8 @@ std::filesystem::path single_instance_socket_path(const std::string& identifier,
                                                   const std::filesystem::path& data_dir) {
   // A shared runtime folder (1777, say) would let another user answer at our socket's name.
   if (auto runtime = env_var("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
-    if (folder_is_ours_alone(*runtime)) return std::filesystem::path(*runtime) / (identifier + ".sock");
+    if (folder_is_ours_alone(*runtime))
+      return std::filesystem::path(*runtime) / (identifier + ".sock");
   }
   return data_dir / "instance.sock";
 }

@@ -68,7 +68,8 @@ struct Desk {
 
   ~Desk() {
     for (Window w : made) XDestroyWindow(d, w);
-    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING"}) XDeleteProperty(d, root, atom(name));
+    for (const char* name : {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING"})
+      XDeleteProperty(d, root, atom(name));
     XSync(d, False);
     XCloseDisplay(d);
   }
@@ -77,7 +78,8 @@ struct Desk {
 
   Window make(int x, int y, unsigned w, unsigned h, bool map = true) {
     XSetWindowAttributes attributes{};
-    Window window = XCreateWindow(d, root, x, y, w, h, 0, CopyFromParent, InputOutput, CopyFromParent, 0, &attributes);
+    Window window = XCreateWindow(d, root, x, y, w, h, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, 0, &attributes);
     made.push_back(window);
     if (map) XMapWindow(d, window);
     XSync(d, False);
@@ -90,7 +92,8 @@ struct Desk {
   }
   void longs(Window w, const char* property, Atom type, const std::vector<long>& values) {
     XChangeProperty(d, w, atom(property), type, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(values.data()), static_cast<int>(values.size()));
+                    reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
     XSync(d, False);
   }
   void atoms(Window w, const char* property, const std::vector<const char*>& names) {
@@ -112,8 +115,8 @@ TEST(DesktopX11, FrontWindowsInStackingOrder) {
   Desk desk;
   ASSERT_NE(desk.d, nullptr);
   const Window back = desk.make(10, 10, 400, 300);
-  desk.make(0, 0, 100, 300);              // too narrow
-  desk.make(0, 0, 500, 500, false);       // not mapped
+  desk.make(0, 0, 100, 300);         // too narrow
+  desk.make(0, 0, 500, 500, false);  // not mapped
   const Window tool = desk.make(0, 0, 500, 500);
   desk.atoms(tool, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
   const Window hidden = desk.make(0, 0, 500, 500);
@@ -218,7 +221,9 @@ TEST(DesktopX11, PointerThreadSendsTheFirstReadingThenMovesOnly) {
     for (const auto& event : shell->events) out.push_back(event.event + event.payload.dump());
     return out;
   };
-  std::thread(tovri::follow_cursor, shell->handle(), [] { return tovri::pointer_position(); }).detach();
+  std::thread(tovri::follow_cursor, shell->handle(), [] {
+    return tovri::pointer_position();
+  }).detach();
   EXPECT_TRUE(wait_until([&] { return payloads().size() == 1; }, 2s));
   EXPECT_FALSE(wait_until([&] { return payloads().size() > 1; }, 300ms));  // nine still polls
   xdotool({"mousemove", "301", "200"});
@@ -236,10 +241,12 @@ TEST(DesktopX11, KeyPressesArriveAsKey) {
   tovri::start_keys(shell.handle());
   EXPECT_TRUE(tovri::key_feed().KEYS_HOOK_STARTED.load());
   // The thread selects the raw events soon after it starts: press until one arrives.
-  ASSERT_TRUE(wait_until([&] {
-    xdotool({"key", "a"});
-    return wait_until([&] { return count() > 0; }, 300ms);
-  }, 10s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        xdotool({"key", "a"});
+        return wait_until([&] { return count() > 0; }, 300ms);
+      },
+      10s));
   {
     std::lock_guard lock(shell.mutex);
     for (const auto& event : shell.events) {

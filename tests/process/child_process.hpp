@@ -27,9 +27,9 @@ struct ChildResult {
 };
 
 struct ChildOptions {
-  std::vector<std::string> args;                            // after the executable
-  std::map<std::string, std::optional<std::string>> env;     // nullopt removes a variable
-  std::optional<std::string> input;                         // nullopt: stdin stays open, unwritten
+  std::vector<std::string> args;                          // after the executable
+  std::map<std::string, std::optional<std::string>> env;  // nullopt removes a variable
+  std::optional<std::string> input;                       // nullopt: stdin stays open, unwritten
   std::chrono::milliseconds timeout{10000};
 };
 
@@ -41,7 +41,10 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
     if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
   for (const auto& [k, v] : o.env) {
-    if (v) env[k] = *v; else env.erase(k);
+    if (v)
+      env[k] = *v;
+    else
+      env.erase(k);
   }
   std::vector<std::string> env_text;
   for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
@@ -91,7 +94,8 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
   int open_fds = 2;
   const auto deadline = start + o.timeout;
   while (open_fds > 0) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
     for (int i = 0; i < 2; ++i) {
@@ -117,7 +121,8 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
     }
     usleep(2000);
   }
-  r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   if (!ended) {
     kill(pid, SIGKILL);
     wait4(pid, &status, 0, &usage);

@@ -20,30 +20,76 @@ namespace fs = std::filesystem;
 
 // Granted to the pages, not built yet: the facilities and commands the coming work adds. When one
 // lands, its entry goes.
-const std::set<std::string> NOT_YET_BUILT{
-};
+const std::set<std::string> NOT_YET_BUILT{};
 
 // Granted by the shell's default permission sets, called by no page, and not provided.
 const std::set<std::string> GRANTED_UNUSED{
-    "app|shell_version", "app|bundle_type", "app|register_listener", "app|remove_listener",
-    "app|supports_multiple_windows", "path", "webview",
+    "app|shell_version",
+    "app|bundle_type",
+    "app|register_listener",
+    "app|remove_listener",
+    "app|supports_multiple_windows",
+    "path",
+    "webview",
     // A menu is made whole and never changed; pictures come from bytes only; the tray is made
     // once with its picture, menu and tooltip.
-    "image|from_bytes", "image|from_path", "image|rgba", "image|size", "menu|append",
-    "menu|prepend", "menu|insert", "menu|remove", "menu|remove_at", "menu|items", "menu|get",
-    "menu|create_default", "menu|set_as_app_menu", "menu|set_as_window_menu", "menu|text",
-    "menu|set_text", "menu|is_enabled", "menu|set_enabled", "menu|set_accelerator",
-    "menu|set_as_windows_menu_for_nsapp", "menu|set_as_help_menu_for_nsapp", "menu|is_checked",
-    "menu|set_checked", "menu|set_icon", "tray|get_by_id", "tray|remove_by_id", "tray|set_title",
-    "tray|set_visible", "tray|set_temp_dir_path", "tray|set_icon_with_as_template",
+    "image|from_bytes",
+    "image|from_path",
+    "image|rgba",
+    "image|size",
+    "menu|append",
+    "menu|prepend",
+    "menu|insert",
+    "menu|remove",
+    "menu|remove_at",
+    "menu|items",
+    "menu|get",
+    "menu|create_default",
+    "menu|set_as_app_menu",
+    "menu|set_as_window_menu",
+    "menu|text",
+    "menu|set_text",
+    "menu|is_enabled",
+    "menu|set_enabled",
+    "menu|set_accelerator",
+    "menu|set_as_windows_menu_for_nsapp",
+    "menu|set_as_help_menu_for_nsapp",
+    "menu|is_checked",
+    "menu|set_checked",
+    "menu|set_icon",
+    "tray|get_by_id",
+    "tray|remove_by_id",
+    "tray|set_title",
+    "tray|set_visible",
+    "tray|set_temp_dir_path",
+    "tray|set_icon_with_as_template",
     "tray|set_show_menu_on_left_click",
-    "window|get_all_windows", "window|is_fullscreen", "window|is_minimized",
-    "window|is_maximized", "window|is_focused", "window|is_decorated", "window|is_resizable",
-    "window|is_maximizable", "window|is_minimizable", "window|is_closable", "window|is_visible",
-    "window|is_enabled", "window|title", "window|monitor_from_point", "window|theme",
-    "window|is_always_on_top", "window|activity_name", "window|scene_identifier",
-    "window|internal_toggle_maximize", "store|get_store", "store|clear", "store|reset",
-    "store|values", "store|entries", "store|length", "store|reload",
+    "window|get_all_windows",
+    "window|is_fullscreen",
+    "window|is_minimized",
+    "window|is_maximized",
+    "window|is_focused",
+    "window|is_decorated",
+    "window|is_resizable",
+    "window|is_maximizable",
+    "window|is_minimizable",
+    "window|is_closable",
+    "window|is_visible",
+    "window|is_enabled",
+    "window|title",
+    "window|monitor_from_point",
+    "window|theme",
+    "window|is_always_on_top",
+    "window|activity_name",
+    "window|scene_identifier",
+    "window|internal_toggle_maximize",
+    "store|get_store",
+    "store|clear",
+    "store|reset",
+    "store|values",
+    "store|entries",
+    "store|length",
+    "store|reload",
 };
 
 std::string facility_of(const std::string& key) { return key.substr(0, key.find('|')); }
@@ -72,7 +118,8 @@ std::set<std::string> implemented() {
     ADD_FAILURE() << dlerror();
     return out;
   }
-  auto entry = reinterpret_cast<tovri_shell_module_entry_fn>(dlsym(library, TOVRI_SHELL_MODULE_ENTRY));
+  auto entry =
+      reinterpret_cast<tovri_shell_module_entry_fn>(dlsym(library, TOVRI_SHELL_MODULE_ENTRY));
   const tovri_shell_module* table = entry ? entry() : nullptr;
   if (table == nullptr || table->abi_version != TOVRI_SHELL_ABI_VERSION) {
     ADD_FAILURE() << "no module table of this version in " << module;

@@ -21,7 +21,8 @@ const std::string EXE = TOVRI_EXE;
 
 // The self-test's outputs, with the executable's path as link writes it into the JSON strings.
 std::string expected_stdout() {
-  std::string text = tovri::test::read_file(fs::path(TOVRI_FIXTURES) / "linking" / "self-test.stdout");
+  std::string text =
+      tovri::test::read_file(fs::path(TOVRI_FIXTURES) / "linking" / "self-test.stdout");
   std::string exe;
   tovri::write_json_string(exe, fs::canonical(EXE).string());
   exe = exe.substr(1, exe.size() - 2);
@@ -62,10 +63,12 @@ TEST(LinkSelfTestProcess, FoldersOutsideTheTemporaryFolderAreRefused) {
   // A folder of the test's own outside the temporary folder (the build tree), when it is so.
   const fs::path outside = fs::current_path() / "link-self-test-outside";
   const std::string temp = tovri::path_to_utf8(tovri::temp_dir());
-  const bool really_outside = !outside.string().starts_with("/tmp/") && !outside.string().starts_with(temp);
+  const bool really_outside =
+      !outside.string().starts_with("/tmp/") && !outside.string().starts_with(temp);
   if (really_outside) tovri::test::write_file(outside / "keep.txt", "keep");
   std::vector<std::vector<std::string>> refused = {
-      {}, {""}, {"/home/nobody/Documents"}, {"/tmp"}, {"/tmp/"}, {"/tmpfoo/x"}, {"/tmp/../home/nobody"}};
+      {},        {""},          {"/home/nobody/Documents"}, {"/tmp"},
+      {"/tmp/"}, {"/tmpfoo/x"}, {"/tmp/../home/nobody"}};
   if (really_outside) {
     refused.push_back({outside.string()});
     refused.push_back({"/tmp/../" + outside.lexically_relative("/").string()});

@@ -21,12 +21,13 @@ int run(const std::wstring& exe, const std::wstring& args) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &si, &pi)) {
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                      &pi)) {
     return -1;
   }
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return static_cast<int>(code);
@@ -46,14 +47,17 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::wstring exe = fs::path(argv[1]).wstring();
   const fs::path temp = tovri::temp_dir();  // ends with a backslash
-  const fs::path folder = temp.wstring() + L"tovri-link-test-" + std::to_wstring(GetCurrentProcessId());
+  const fs::path folder =
+      temp.wstring() + L"tovri-link-test-" + std::to_wstring(GetCurrentProcessId());
   const std::wstring quoted = L"\"" + folder.wstring() + L"\"";
 
   check(run(exe, L"--agent-link-test " + quoted) == 0, "first run passes");
-  check(run(exe, L"--agent-link-test " + quoted + L" extra") == 0, "second run on the same folder passes");
+  check(run(exe, L"--agent-link-test " + quoted + L" extra") == 0,
+        "second run on the same folder passes");
   check(tovri::test::read_file(folder / ".claude" / "settings.json") == tovri::SAMPLE_SETTINGS,
         "settings.json is the sample again");
-  check(tovri::test::read_file(folder / ".claude" / "settings.json.tovri-backup") == tovri::SAMPLE_SETTINGS,
+  check(tovri::test::read_file(folder / ".claude" / "settings.json.tovri-backup") ==
+            tovri::SAMPLE_SETTINGS,
         "the backup holds the sample");
   check(!fs::exists(folder / ".codex" / "hooks.json") && fs::is_directory(folder / ".codex"),
         "the Codex file is gone, its folder stays");
@@ -61,7 +65,8 @@ int main(int argc, char** argv) {
   // Outside the temporary folder: refused before anything is touched.
   const fs::path outside = fs::current_path() / "link-wine-outside";
   tovri::test::write_file(outside / "keep.txt", "keep");
-  check(run(exe, L"--agent-link-test \"" + outside.wstring() + L"\"") == 1, "outside folder refused");
+  check(run(exe, L"--agent-link-test \"" + outside.wstring() + L"\"") == 1,
+        "outside folder refused");
   check(run(exe, L"--agent-link-test") == 1, "empty folder text refused");
   check(run(exe, L"--agent-link-test \"" + temp.wstring() + L"..\\x\"") == 1, "a way out refused");
   check(tovri::test::read_file(outside / "keep.txt") == "keep", "outside folder untouched");

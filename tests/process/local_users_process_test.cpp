@@ -15,7 +15,8 @@ const std::string EXE = TOVRI_EXE;
 constexpr uid_t OTHER_USER = 65534;
 
 bool other_user_available() {
-  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 && ::access("/usr/bin/python3", X_OK) == 0;
+  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
+         ::access("/usr/bin/python3", X_OK) == 0;
 }
 
 // Run as the other user: listens on a Unix socket at argv[1] (open to all, as a socket someone
@@ -64,8 +65,14 @@ class Catcher {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "/usr/bin/python3", "-c", CATCHER, socket.string()};
+    std::vector<std::string> args = {"/usr/bin/setpriv",
+                                     "--reuid=65534",
+                                     "--regid=65534",
+                                     "--clear-groups",
+                                     "/usr/bin/python3",
+                                     "-c",
+                                     CATCHER,
+                                     socket.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -91,7 +98,8 @@ class Catcher {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string text;
     while (text.empty() || text.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
       pollfd p{from_, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
       char c;
@@ -113,7 +121,8 @@ class Catcher {
   int to_ = -1, from_ = -1;
 };
 
-// A home of the test's own, reachable by the other user, and the pet's start in it without a display.
+// A home of the test's own, reachable by the other user, and the pet's start in it without a
+// display.
 struct Home {
   tovri::test::TempDir dir;
   fs::path data = dir.path / "data";
@@ -147,7 +156,8 @@ TEST(LocalUsers, DataFolderOfAnotherUserIsRefused) {
   ::chmod(home.app_data.c_str(), 0777);
   auto r = home.start_pet();
   EXPECT_EQ(r.exit_code, 101);
-  EXPECT_EQ(r.err, "토브리를 시작하지 못했다: 데이터 폴더(" + home.app_data.string() + ")의 주인이 다른 사용자다\n");
+  EXPECT_EQ(r.err, "토브리를 시작하지 못했다: 데이터 폴더(" + home.app_data.string() +
+                       ")의 주인이 다른 사용자다\n");
   struct stat st {};
   ASSERT_EQ(::stat(home.app_data.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0777u);

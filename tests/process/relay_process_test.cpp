@@ -46,7 +46,8 @@ struct RawListener {
     std::string got;
     char buf[4096];
     long n;
-    while ((n = tovri::receive_some(*c, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    while ((n = tovri::receive_some(*c, buf, sizeof buf)) > 0)
+      got.append(buf, static_cast<std::size_t>(n));
     return got;
   }
 };
@@ -56,14 +57,17 @@ TEST(RelayProcess, DeliversExactlyOneLine) {
   DataHome home(listener.port);
   std::string received;
   std::thread server([&] { received = listener.take_one(); });
-  auto r = run_child(EXE, home.options({"--tovri-hook", "claude", "stop", "extra", "args"},
-                                       R"({"session_id":"S","cwd":"/work/pet","last_assistant_message":"Go on?"})"));
+  auto r = run_child(
+      EXE,
+      home.options({"--tovri-hook", "claude", "stop", "extra", "args"},
+                   R"({"session_id":"S","cwd":"/work/pet","last_assistant_message":"Go on?"})"));
   server.join();
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(received,
-            "{\"agent\":\"claude\",\"detail\":null,\"project\":\"pet\",\"session\":\"S\",\"signal\":\"ask\","
+            "{\"agent\":\"claude\",\"detail\":null,\"project\":\"pet\",\"session\":\"S\","
+            "\"signal\":\"ask\","
             "\"title\":null,\"token\":\"00000000deadbeef\"}\n");
 }
 
@@ -97,12 +101,15 @@ TEST(RelayProcess, DeepInputIsRefusedCheaply) {
   // A well-formed transcript line, deep and big, after the line that holds the real title.
   const auto transcript = dir.path / "t.jsonl";
   const std::size_t deep = 8u * 1024 * 1024;
-  tovri::test::write_file(transcript, R"({"type":"ai-title","aiTitle":"Kept"})" "\n"
-                                      R"({"type":"ai-title","aiTitle":"Deep","x":)" + std::string(deep, '[') + "\n");
+  tovri::test::write_file(transcript, R"({"type":"ai-title","aiTitle":"Kept"})"
+                                      "\n"
+                                      R"({"type":"ai-title","aiTitle":"Deep","x":)" +
+                                          std::string(deep, '[') + "\n");
   const std::string transcript_payload =
       R"({"session_id":"S","transcript_path":")" + tovri::path_to_utf8(transcript) + R"("})";
   const std::string null_payload_line =
-      R"({"agent":"claude","detail":null,"project":null,"session":"","signal":"done","title":null,"token":"00000000deadbeef"})" "\n";
+      R"({"agent":"claude","detail":null,"project":null,"session":"","signal":"done","title":null,"token":"00000000deadbeef"})"
+      "\n";
 
   const std::pair<std::string, std::string> cases[] = {
       // Well-formed, 131,072 deep, 256 KiB: refused, so the payload counts as null.
@@ -113,7 +120,8 @@ TEST(RelayProcess, DeepInputIsRefusedCheaply) {
       // The whole 8 MiB input cap of never closed arrays.
       {std::string(tovri::MAX_HOOK_INPUT_BYTES, '['), null_payload_line},
       {transcript_payload,
-       R"({"agent":"claude","detail":null,"project":null,"session":"S","signal":"done","title":"Kept","token":"00000000deadbeef"})" "\n"},
+       R"({"agent":"claude","detail":null,"project":null,"session":"S","signal":"done","title":"Kept","token":"00000000deadbeef"})"
+       "\n"},
   };
   for (const auto& [input, line] : cases) {
     SCOPED_TRACE(input.substr(0, 80));
@@ -133,7 +141,8 @@ TEST(RelayProcess, DeepInputIsRefusedCheaply) {
 TEST(RelayProcess, HookPortFileThatIsNoRegularFileIsRefusedAtOnce) {
   const std::pair<const char*, std::function<void(const std::filesystem::path&)>> cases[] = {
       {"a pipe nobody writes to", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-      {"a link to an endless device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+      {"a link to an endless device",
+       [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }},
   };
   for (const auto& [what, make] : cases) {
     SCOPED_TRACE(what);
@@ -191,17 +200,18 @@ TEST(RelayProcess, WithoutEventArgumentStandardInputIsNotRead) {
 TEST(RelayProcess, ModeIsChosenByTheWholeFirstArgument) {
   // Anything but the exact options starts the pet; without a display it cannot start.
   tovri::test::TempDir home;
-  for (std::vector<std::string> args : {std::vector<std::string>{},
-                                        std::vector<std::string>{"--TOVRI-HOOK", "claude", "stop"},
-                                        std::vector<std::string>{"--tovri-hook=claude", "stop"},
-                                        std::vector<std::string>{"--tovri", "claude", "stop"},
-                                        std::vector<std::string>{"claude", "--tovri-hook", "claude", "stop"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--TOVRI-HOOK", "claude", "stop"},
+        std::vector<std::string>{"--tovri-hook=claude", "stop"},
+        std::vector<std::string>{"--tovri", "claude", "stop"},
+        std::vector<std::string>{"claude", "--tovri-hook", "claude", "stop"}}) {
     ChildOptions o;
     o.args = args;
     o.input = "";
     o.env["DISPLAY"] = std::nullopt;
     o.env["WAYLAND_DISPLAY"] = std::nullopt;
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+    for (const char* var :
+         {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
       o.env[var] = (home.path / var).string();
     auto r = run_child(EXE, o);
     EXPECT_EQ(r.exit_code, 101);

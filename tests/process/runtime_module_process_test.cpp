@@ -24,7 +24,8 @@ TEST(RuntimeModule, FoundBesideOrInLibTovriAndCheckedBeforeUse) {
   } cases[] = {
       {"the real module in ../lib/tovri/", "../lib/tovri", &SHELL_MODULE,
        FAILED + "화면(X11 디스플레이)에 연결하지 못했다"},
-      {"a file that is no library, beside", ".", nullptr, FAILED + "데스크톱 셸 모듈을 불러오지 못했다: "},
+      {"a file that is no library, beside", ".", nullptr,
+       FAILED + "데스크톱 셸 모듈을 불러오지 못했다: "},
       {"another module under the shell's name", ".", &DESKTOP_MODULE,
        FAILED + "데스크톱 셸 모듈의 판이 이 실행 파일과 맞지 않다\n"},
       {"no module anywhere", nullptr, nullptr,

@@ -39,7 +39,9 @@ struct AgentHome {
   tovri::test::TempDir dir;
   tovri::test::ScopedEnv env{"TOVRI_AGENT_HOME", tovri::path_to_utf8(dir.path).c_str()};
 
-  fs::path config(const tovri::AgentSpec& a) const { return dir.path / tovri::path_from_utf8(a.config_path); }
+  fs::path config(const tovri::AgentSpec& a) const {
+    return dir.path / tovri::path_from_utf8(a.config_path);
+  }
   fs::path backup(const tovri::AgentSpec& a) const {
     auto p = config(a);
     p += ".tovri-backup";
@@ -105,7 +107,8 @@ TEST(Linking, NewHooksKeyGoesLastAndNoFinalLineFeedStaysSo) {
   ASSERT_EQ(ok(tovri::unlink_agent_hooks(CODEX)), "ok");
   // Back to the document, in the writer's layout, still without a final line feed.
   EXPECT_EQ(read_file(home.config(CODEX)),
-            "{\n  \"model\": \"o3\",\n  \"approval\": {\n    \"mode\": \"auto\"\n  },\n  \"n\": -0.50\n}");
+            "{\n  \"model\": \"o3\",\n  \"approval\": {\n    \"mode\": \"auto\"\n  },\n  \"n\": "
+            "-0.50\n}");
 }
 
 TEST(Linking, UnlinkingOneAgentLeavesTheOthersEntries) {
@@ -179,9 +182,11 @@ TEST(Unlinking, BlankFileIsAnError) {
 }
 
 TEST(Unlinking, FileWithoutOwnEntriesIsNotTouched) {
-  for (const std::string text : {std::string("{ \"hooks\":{\"Stop\":[ {\"hooks\":[{\"command\":\"--tovri-hook codex\"}]}]},\"n\":1.0 }"),
-                                 std::string("[\"--tovri-hook claude\"]\r\n"),
-                                 std::string("{\"hooks\": {\"Stop\": [], \"X\": [{\"hooks\": []}]}}")}) {
+  for (const std::string text :
+       {std::string("{ \"hooks\":{\"Stop\":[ {\"hooks\":[{\"command\":\"--tovri-hook "
+                    "codex\"}]}]},\"n\":1.0 }"),
+        std::string("[\"--tovri-hook claude\"]\r\n"),
+        std::string("{\"hooks\": {\"Stop\": [], \"X\": [{\"hooks\": []}]}}")}) {
     AgentHome home;
     write_file(home.config(CLAUDE), text);
     EXPECT_EQ(ok(tovri::unlink_agent_hooks(CLAUDE)), "ok");
@@ -226,21 +231,26 @@ TEST(Linking, TheRunningExecutableIsWhatLinkWrites) {
   EXPECT_FALSE(tovri::agent_is_linked(CODEX));
   std::string quoted;
   tovri::write_json_string(quoted, exe);
-  EXPECT_NE(read_file(home.config(CLAUDE)).find("\"command\": " + quoted + ",\n"), std::string::npos);
+  EXPECT_NE(read_file(home.config(CLAUDE)).find("\"command\": " + quoted + ",\n"),
+            std::string::npos);
 }
 
 TEST(Linking, EveryPathIsInsideTheAgentHome) {
   AgentHome home;
-  const std::string base = tovri::path_to_utf8(home.dir.path) + tovri::path_to_utf8(fs::path("/").make_preferred());
-  EXPECT_EQ(tovri::path_to_utf8(tovri::agent_config_path(".claude/settings.json")), base + ".claude/settings.json");
-  EXPECT_EQ(tovri::path_to_utf8(tovri::backup_path(".codex/hooks.json")), base + ".codex/hooks.json.tovri-backup");
+  const std::string base =
+      tovri::path_to_utf8(home.dir.path) + tovri::path_to_utf8(fs::path("/").make_preferred());
+  EXPECT_EQ(tovri::path_to_utf8(tovri::agent_config_path(".claude/settings.json")),
+            base + ".claude/settings.json");
+  EXPECT_EQ(tovri::path_to_utf8(tovri::backup_path(".codex/hooks.json")),
+            base + ".codex/hooks.json.tovri-backup");
   EXPECT_EQ(tovri::temporary_path(tovri::agent_config_path(".codex/hooks.json")),
             home.dir.path / ".codex/hooks.tovri-tmp");
   write_file(home.config(CLAUDE), "{}\n");
   ASSERT_EQ(ok(tovri::link_agent_hooks(CLAUDE, EXE)), "ok");
   ASSERT_EQ(ok(tovri::link_agent_hooks(CODEX, EXE)), "ok");
-  EXPECT_EQ(home.files(), (std::vector<std::string>{".claude/settings.json", ".claude/settings.json.tovri-backup",
-                                                    ".codex/hooks.json"}));
+  EXPECT_EQ(home.files(),
+            (std::vector<std::string>{".claude/settings.json", ".claude/settings.json.tovri-backup",
+                                      ".codex/hooks.json"}));
 }
 
 TEST(AgentFiles, ConfigPathFollowsTheHomeVariable) {
@@ -270,8 +280,9 @@ TEST(AgentFiles, ErrorTexts) {
   EXPECT_EQ(tovri::io_result_text(std::nullopt), std::nullopt);
   EXPECT_EQ(tovri::io_result_text(tovri::FileError{2, "No such file or directory"}),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(tovri::io_result_text(tovri::FileError{std::nullopt, "stream did not contain valid UTF-8"}),
-            "stream did not contain valid UTF-8");
+  EXPECT_EQ(
+      tovri::io_result_text(tovri::FileError{std::nullopt, "stream did not contain valid UTF-8"}),
+      "stream did not contain valid UTF-8");
   tovri::test::TempDir dir;
   auto missing = tovri::read_text_file(dir.path / "missing.json");
   ASSERT_EQ(missing.index(), tovri::TEXT_ERROR);
@@ -341,8 +352,9 @@ TEST(Linking, ALinkedConfigurationStaysALink) {
   ASSERT_EQ(ok(tovri::unlink_agent_hooks(CLAUDE)), "ok");
   EXPECT_TRUE(fs::is_symlink(home.config(CLAUDE)));
   EXPECT_EQ(read_file(real), "{\n  \"model\": \"opus\"\n}\n");
-  EXPECT_EQ(home.files(), (std::vector<std::string>{".claude/settings.json", ".claude/settings.json.tovri-backup",
-                                                    "dotfiles/claude.json"}));
+  EXPECT_EQ(home.files(),
+            (std::vector<std::string>{".claude/settings.json", ".claude/settings.json.tovri-backup",
+                                      "dotfiles/claude.json"}));
 }
 
 TEST(Linking, PermissionBitsAreKept) {
@@ -365,7 +377,8 @@ TEST(Linking, PermissionBitsAreKept) {
 TEST(Linking, FileAttributesAreKept) {
   AgentHome home;
   write_file(home.config(CLAUDE), "{}\n");
-  ASSERT_TRUE(SetFileAttributesW(home.config(CLAUDE).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(SetFileAttributesW(home.config(CLAUDE).c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   ASSERT_EQ(ok(tovri::link_agent_hooks(CLAUDE, EXE)), "ok");
   EXPECT_TRUE(GetFileAttributesW(home.config(CLAUDE).c_str()) & FILE_ATTRIBUTE_HIDDEN);
   ASSERT_EQ(ok(tovri::unlink_agent_hooks(CLAUDE)), "ok");

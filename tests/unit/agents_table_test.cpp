@@ -31,10 +31,13 @@ TEST(AgentsTable, RowsInOrder) {
   EXPECT_EQ(AGENTS[1].name, "Codex");
   EXPECT_EQ(AGENTS[1].config_path, ".codex/hooks.json");
   std::string claude, codex;
-  for (auto e : AGENTS[0].events) claude += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
-  for (auto e : AGENTS[1].events) codex += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
+  for (auto e : AGENTS[0].events)
+    claude += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
+  for (auto e : AGENTS[1].events)
+    codex += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
   EXPECT_EQ(claude, "UserPromptSubmit>start Stop>stop StopFailure>error Notification>notify ");
-  EXPECT_EQ(codex, "UserPromptSubmit>start Stop>stop PermissionRequest>permission Interrupt>interrupt ");
+  EXPECT_EQ(codex,
+            "UserPromptSubmit>start Stop>stop PermissionRequest>permission Interrupt>interrupt ");
   EXPECT_EQ(tovri::find_agent("codex"), &AGENTS[1]);
   EXPECT_EQ(tovri::find_agent("Claude"), nullptr);
   EXPECT_EQ(tovri::find_agent(""), nullptr);
@@ -81,12 +84,13 @@ TEST(OwnEntries, MentionTestOnTheRawText) {
 
 TEST(OwnEntries, BothFormsWithAPathWithASpace) {
   constexpr std::string_view exe = "C:\\Program Files\\Pet\\pet.exe";
-  EXPECT_EQ(pretty(tovri::own_hook_entry(AGENTS[1], "start", exe)),
-            "{\n"
-            "  \"type\": \"command\",\n"
-            "  \"command\": \"\\\"C:\\\\Program Files\\\\Pet\\\\pet.exe\\\" --tovri-hook codex start\",\n"
-            "  \"timeout\": 5\n"
-            "}");
+  EXPECT_EQ(
+      pretty(tovri::own_hook_entry(AGENTS[1], "start", exe)),
+      "{\n"
+      "  \"type\": \"command\",\n"
+      "  \"command\": \"\\\"C:\\\\Program Files\\\\Pet\\\\pet.exe\\\" --tovri-hook codex start\",\n"
+      "  \"timeout\": 5\n"
+      "}");
   EXPECT_EQ(pretty(tovri::own_hook_entry(AGENTS[0], "notify", exe)),
             "{\n"
             "  \"type\": \"command\",\n"
@@ -99,8 +103,10 @@ TEST(OwnEntries, BothFormsWithAPathWithASpace) {
             "  \"timeout\": 5\n"
             "}");
   // No space: no quotes; no other quoting or escaping of the path.
-  EXPECT_EQ(tovri::object_get(tovri::own_hook_entry(AGENTS[1], "stop", "C:\\Tools\\pet.exe"), "command")->text,
-            "C:\\Tools\\pet.exe --tovri-hook codex stop");
+  EXPECT_EQ(
+      tovri::object_get(tovri::own_hook_entry(AGENTS[1], "stop", "C:\\Tools\\pet.exe"), "command")
+          ->text,
+      "C:\\Tools\\pet.exe --tovri-hook codex stop");
   EXPECT_EQ(tovri::object_get(tovri::own_hook_entry(AGENTS[1], "stop", "/a'b/$x"), "command")->text,
             "/a'b/$x --tovri-hook codex stop");
 }
@@ -110,8 +116,10 @@ TEST(OwnEntries, CodexInterruptAsksForTheTimeOutCodexAccepts) {
     return tovri::object_get(tovri::own_hook_entry(agent, event, "/t"), "timeout")->text;
   };
   EXPECT_EQ(timeout(AGENTS[1], "interrupt"), "3");
-  for (const auto event : {"start", "stop", "permission"}) EXPECT_EQ(timeout(AGENTS[1], event), "5") << event;
-  for (const auto event : {"start", "stop", "error", "notify"}) EXPECT_EQ(timeout(AGENTS[0], event), "5") << event;
+  for (const auto event : {"start", "stop", "permission"})
+    EXPECT_EQ(timeout(AGENTS[1], event), "5") << event;
+  for (const auto event : {"start", "stop", "error", "notify"})
+    EXPECT_EQ(timeout(AGENTS[0], event), "5") << event;
 }
 
 TEST(OwnEntries, RemoveKeepsEverythingForeign) {
@@ -168,11 +176,13 @@ TEST(OwnEntries, RemoveKeepsEverythingForeign) {
 }
 
 TEST(OwnEntries, RemovingTheLastEntryDropsTheHooksKey) {
-  const JsonValue before = doc(R"({"x": 1, "hooks": {"Stop": [{"hooks": [{"command": "--tovri-hook codex"}]}]}, "y": 2})");
+  const JsonValue before = doc(
+      R"({"x": 1, "hooks": {"Stop": [{"hooks": [{"command": "--tovri-hook codex"}]}]}, "y": 2})");
   EXPECT_EQ(pretty(tovri::remove_own_hooks(before, AGENTS[1])), "{\n  \"x\": 1,\n  \"y\": 2\n}");
   // Not an object, or no hooks object: unchanged.
   for (const char* text : {"[1]", R"({"hooks": [1]})", R"({"a": 1})", R"({"hooks": {}})"}) {
-    EXPECT_TRUE(tovri::json_equal(tovri::remove_own_hooks(doc(text), AGENTS[1]), doc(text))) << text;
+    EXPECT_TRUE(tovri::json_equal(tovri::remove_own_hooks(doc(text), AGENTS[1]), doc(text)))
+        << text;
   }
 }
 

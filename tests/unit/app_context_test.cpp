@@ -168,9 +168,9 @@ TEST(EmbeddedAssetsTest, ServesThePagesByExactPath) {
   // The pixel font exactly as the font package ships it.
   const auto font = shell.asset("/fonts/Galmuri11.ttf");
   ASSERT_TRUE(font.has_value());
-  const auto packaged = test::read_file(std::filesystem::path(TOVRI_FIXTURES) / ".." / ".." /
-                                        "web" / "node_modules" / "galmuri" / "dist" /
-                                        "Galmuri11.ttf");
+  const auto packaged =
+      test::read_file(std::filesystem::path(TOVRI_FIXTURES) / ".." / ".." / "web" / "node_modules" /
+                      "galmuri" / "dist" / "Galmuri11.ttf");
   ASSERT_GT(packaged.size(), 10000u);
   EXPECT_EQ(font->bytes.size(), packaged.size());
   EXPECT_TRUE(font->bytes == packaged);
@@ -201,9 +201,11 @@ TEST(EmbeddedAssetsTest, DamagedBytesGiveNothing) {
   ASSERT_FALSE(assets.files.empty());
   const EmbeddedFile& first = assets.files.front();
   // A recorded size that does not match, and a stream cut short.
-  const EmbeddedFile wrong_size[] = {{first.path, first.compressed, first.compressed_size, first.size + 1}};
+  const EmbeddedFile wrong_size[] = {
+      {first.path, first.compressed, first.compressed_size, first.size + 1}};
   EXPECT_FALSE(find_asset(EmbeddedAssets{wrong_size}, first.path).has_value());
-  const EmbeddedFile cut[] = {{first.path, first.compressed, first.compressed_size / 2, first.size}};
+  const EmbeddedFile cut[] = {
+      {first.path, first.compressed, first.compressed_size / 2, first.size}};
   EXPECT_FALSE(find_asset(EmbeddedAssets{cut}, first.path).has_value());
 }
 #else
@@ -220,7 +222,8 @@ TEST(AppContextTest, UpdaterEndpointFromTheEnvironmentOnlyInTestBuilds) {
 #if defined(TOVRI_TEST_BUILD_READS_ENDPOINT)
   EXPECT_EQ(updater.at("endpoints"), Json::array({"http://127.0.0.1:9/latest.json"}));
 #else
-  EXPECT_EQ(updater.at("endpoints"), Json::array({"https://vandelcraftery.com/downloads/latest.json"}));
+  EXPECT_EQ(updater.at("endpoints"),
+            Json::array({"https://vandelcraftery.com/downloads/latest.json"}));
 #endif
 }
 

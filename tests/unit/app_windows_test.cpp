@@ -3,15 +3,16 @@
 #include "host/app_windows.hpp"
 #include "memory_shell.hpp"
 
+using tovri::Json;
 using tovri::test::MemoryShell;
 using tovri::test::RecordedCall;
-using tovri::Json;
 
 namespace {
 
 TEST(AppWindows, KeepAsciiAlnum) {
   const std::pair<const char*, const char*> cases[] = {
-      {"dice", "dice"}, {"lad'der);x(", "ladderx"}, {"", ""}, {"놀이", ""}, {"Tab 2!", "Tab2"}, {"é9", "9"},
+      {"dice", "dice"}, {"lad'der);x(", "ladderx"}, {"", ""},
+      {"놀이", ""},     {"Tab 2!", "Tab2"},         {"é9", "9"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(tovri::keep_ascii_alnum(in), out) << in;
   EXPECT_EQ(tovri::tab_switch_script("dice"), "window.tovriTab?.('dice')");
@@ -61,7 +62,8 @@ TEST(AppWindows, OpenPlayCleansTheTab) {
   tovri::open_play(open.call, shell.handle());
   shell.run_tasks();
   EXPECT_TRUE(open.resolved_with("null"));
-  EXPECT_EQ(shell.windows.at("play").scripts, std::vector<std::string>{"window.tovriTab?.('dice')"});
+  EXPECT_EQ(shell.windows.at("play").scripts,
+            std::vector<std::string>{"window.tovriTab?.('dice')"});
   EXPECT_EQ(shell.windows.at("play").spec.url, "play.html?tab=ladderx");  // not reloaded
 
   MemoryShell empty_tab;

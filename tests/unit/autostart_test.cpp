@@ -33,7 +33,8 @@ TEST(DesktopEntry, ExecQuotesEveryReservedCharacter) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tovri::desktop_exec_value(c.program), c.exec) << c.program;
-    const auto facts = tovri::read_desktop_entry(tovri::autostart_desktop_entry("Tovri", c.program));
+    const auto facts =
+        tovri::read_desktop_entry(tovri::autostart_desktop_entry("Tovri", c.program));
     EXPECT_EQ(facts.program, c.program) << "read back";
     EXPECT_FALSE(facts.hidden);
   }
@@ -85,7 +86,9 @@ TEST(Autostart, EntryWrittenReadAndRemoved) {
   // Another program's entry under our name, or one switched off, is not ours enabled.
   const tovri::AutostartTarget moved{"com.example.test", "Tovri", "/elsewhere/tovri"};
   EXPECT_FALSE(tovri::autostart_enabled(moved));
-  tovri::test::write_file(home.entry(), tovri::autostart_desktop_entry("Tovri", target.program.string()) + "Hidden=true\n");
+  tovri::test::write_file(
+      home.entry(),
+      tovri::autostart_desktop_entry("Tovri", target.program.string()) + "Hidden=true\n");
   EXPECT_FALSE(tovri::autostart_enabled(target));
 
   tovri::test::write_file(home.dir.path / "autostart" / "other.desktop", "[Desktop Entry]\n");
@@ -121,20 +124,22 @@ std::string unique_name() {
 
 TEST(Autostart, RunValueWrittenReadAndRemoved) {
   const std::string name = unique_name();
-  const tovri::AutostartTarget target{"com.example.test", name, tovri::path_from_utf8("C:\\Program Files\\Tovri\\tovri.exe")};
+  const tovri::AutostartTarget target{"com.example.test", name,
+                                      tovri::path_from_utf8("C:\\Program Files\\Tovri\\tovri.exe")};
   EXPECT_FALSE(tovri::autostart_enabled(target));
   EXPECT_EQ(tovri::disable_autostart(target), std::nullopt);
   ASSERT_EQ(tovri::enable_autostart(target), std::nullopt);
   EXPECT_TRUE(tovri::autostart_enabled(target));
   // Windows file names ignore case; another program is not ours.
-  EXPECT_TRUE(tovri::autostart_enabled({"", name, tovri::path_from_utf8("c:\\program files\\tovri\\TOVRI.EXE")}));
+  EXPECT_TRUE(tovri::autostart_enabled(
+      {"", name, tovri::path_from_utf8("c:\\program files\\tovri\\TOVRI.EXE")}));
   EXPECT_FALSE(tovri::autostart_enabled({"", name, tovri::path_from_utf8("C:\\Other\\tovri.exe")}));
 
   wchar_t value[512];
   DWORD size = sizeof(value);
   const std::wstring wname(name.begin(), name.end());
-  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", wname.c_str(),
-                         RRF_RT_REG_SZ, nullptr, value, &size),
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                         wname.c_str(), RRF_RT_REG_SZ, nullptr, value, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(value), L"\"C:\\Program Files\\Tovri\\tovri.exe\"");
 

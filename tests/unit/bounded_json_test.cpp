@@ -30,8 +30,10 @@ TEST(BoundedJson, ReadsWhatFitsAndRefusesTheRest) {
       {"{\"a\":{\"b\":{\"c\":{}}}}", 3, std::nullopt},
       {"{\"a\":{\"b\":{\"c\":{}}}}", 4, json::parse("{\"a\":{\"b\":{\"c\":{}}}}")},
       // Every kind of value, members in byte order, the last of a repeated member counts.
-      {R"({"z":null,"b":true,"n":-5,"u":18446744073709551615,"f":1.5,"s":"\u00e9\n","a":[false,{}],"b":false})", 3,
-       json::parse(R"({"a":[false,{}],"b":false,"f":1.5,"n":-5,"s":"é\n","u":18446744073709551615,"z":null})")},
+      {R"({"z":null,"b":true,"n":-5,"u":18446744073709551615,"f":1.5,"s":"\u00e9\n","a":[false,{}],"b":false})",
+       3,
+       json::parse(
+           R"({"a":[false,{}],"b":false,"f":1.5,"n":-5,"s":"é\n","u":18446744073709551615,"z":null})")},
       // Not JSON, or more than one value.
       {"", 8, std::nullopt},
       {"   ", 8, std::nullopt},

@@ -25,19 +25,28 @@ TEST(IdleTime, TickDifferenceModuloTheCounter) {
   } cases[] = {
       {1000, 2500, 1.5},
       {5000, 5000, 0},
-      {0xFFFFFC18u, 500, 1.5},        // the counter wrapped 1000 ms after the input
+      {0xFFFFFC18u, 500, 1.5},  // the counter wrapped 1000 ms after the input
       {0xFFFFFFFFu, 0, 0.001},
       {0, 0xFFFFFFFFu, 4294967.295},  // the longest idle time a 32-bit counter can tell
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(tovri::idle_seconds_between(c.input, c.now), c.seconds) << c.input << " " << c.now;
+    EXPECT_DOUBLE_EQ(tovri::idle_seconds_between(c.input, c.now), c.seconds)
+        << c.input << " " << c.now;
   }
 }
 
 TEST(FullscreenState, NotificationStates) {
   const std::pair<std::optional<int>, bool> cases[] = {
-      {std::nullopt, false}, {1, false}, {2, true},  {3, true}, {4, true},
-      {5, false},            {6, false}, {7, false}, {0, false}, {8, false},
+      {std::nullopt, false},
+      {1, false},
+      {2, true},
+      {3, true},
+      {4, true},
+      {5, false},
+      {6, false},
+      {7, false},
+      {0, false},
+      {8, false},
   };
   for (const auto& [state, full] : cases) {
     EXPECT_EQ(tovri::notification_state_full_screen(state), full) << state.value_or(-1);
@@ -108,7 +117,8 @@ TEST(FrontWindows, ScaleFromDpiAndSetting) {
   EXPECT_EQ(tovri::scale_from_dpi(96), 1.0);
   EXPECT_EQ(tovri::scale_from_dpi(144), 1.5);
   const std::pair<const char*, double> settings[] = {
-      {nullptr, 1}, {"", 1}, {"2", 2}, {"3", 3}, {"0", 1}, {"1.5", 1}, {"-2", 1}, {"x", 1}, {"99999999999", 1},
+      {nullptr, 1}, {"", 1},   {"2", 2}, {"3", 3},           {"0", 1},
+      {"1.5", 1},   {"-2", 1}, {"x", 1}, {"99999999999", 1},
   };
   for (const auto& [text, scale] : settings) {
     EXPECT_EQ(tovri::window_scale_setting(text), scale) << (text ? text : "(unset)");
@@ -117,7 +127,8 @@ TEST(FrontWindows, ScaleFromDpiAndSetting) {
 
 TEST(FrontWindows, AnswerKeepsKeyOrder) {
   auto json = tovri::front_windows_json({{400, 200, 200, 120}, {-1.5, 0, 120, 80}});
-  EXPECT_EQ(json.dump(), R"([{"x":400.0,"y":200.0,"w":200.0,"h":120.0},{"x":-1.5,"y":0.0,"w":120.0,"h":80.0}])");
+  EXPECT_EQ(json.dump(),
+            R"([{"x":400.0,"y":200.0,"w":200.0,"h":120.0},{"x":-1.5,"y":0.0,"w":120.0,"h":80.0}])");
   EXPECT_EQ(tovri::front_windows_json({}).dump(), "[]");
 }
 
@@ -125,7 +136,8 @@ TEST(AppReplaceable, BundleFolderFromTheExecutableUpwards) {
   namespace fs = std::filesystem;
   EXPECT_EQ(tovri::app_bundle_of(fs::path("a") / "Tovri.app" / "Contents" / "MacOS" / "tovri"),
             fs::path("a") / "Tovri.app");
-  EXPECT_EQ(tovri::app_bundle_of(fs::path("x.app") / "y.app" / "tovri"), fs::path("x.app") / "y.app");
+  EXPECT_EQ(tovri::app_bundle_of(fs::path("x.app") / "y.app" / "tovri"),
+            fs::path("x.app") / "y.app");
   EXPECT_EQ(tovri::app_bundle_of(fs::path("Tovri.app")), fs::path("Tovri.app"));
   EXPECT_FALSE(tovri::app_bundle_of(fs::path("opt") / "Tovri.APP" / "tovri").has_value());
   EXPECT_FALSE(tovri::app_bundle_of(fs::path("opt") / "app" / "tovri.exe").has_value());

@@ -60,7 +60,8 @@ std::vector<tovri::FrontWindowRect> ours(const std::vector<tovri::FrontWindowRec
 TEST(DesktopWin32, FrontWindowsOverWindowsOfTheTest) {
   TestWindows windows;
   // Wine makes windows only with a display: the suite's run under Xvfb covers this one.
-  if (windows.make(1100, 1100, 400, 300) == nullptr) GTEST_SKIP() << "no display to make windows on";
+  if (windows.make(1100, 1100, 400, 300) == nullptr)
+    GTEST_SKIP() << "no display to make windows on";
   windows.make(1050, 1050, 100, 300);                         // too narrow
   windows.make(1200, 1200, 500, 400, WS_EX_TOOLWINDOW);       // a tool window
   windows.make(1300, 1300, 500, 400, 0, SW_SHOWMINNOACTIVE);  // minimised
@@ -119,11 +120,13 @@ TEST(DesktopWin32, KeyboardHookInstallsAndForwardsFreshPresses) {
     SendInput(1, &input, sizeof(input));
   };
   // The hook is in place once a press comes through; it stays installed (the flag stays up).
-  ASSERT_TRUE(wait_until([&] {
-    press('Q', true);
-    press('Q', false);
-    return count() > 0;
-  }, 10s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        press('Q', true);
+        press('Q', false);
+        return count() > 0;
+      },
+      10s));
   EXPECT_TRUE(tovri::key_feed().KEYS_HOOK_STARTED.load());
 
   const std::size_t before = count();

@@ -42,7 +42,8 @@ struct Listener {
 
   Listener() {
     auto rec = recorder;
-    tovri::EventSink sink = [rec](const std::string& label, const std::string& event, const json& payload) {
+    tovri::EventSink sink = [rec](const std::string& label, const std::string& event,
+                                  const json& payload) {
       std::lock_guard lock(rec->mutex);
       rec->events.push_back({label, event, payload});
       return std::optional<std::string>();
@@ -90,20 +91,26 @@ TEST(HookListener, PortFileAndToken) {
   EXPECT_NE(tovri::make_hook_token(), tovri::make_hook_token());
 #ifndef _WIN32
   using std::filesystem::perms;
-  EXPECT_EQ(std::filesystem::status(l.port_file).permissions() & perms::all, perms::owner_read | perms::owner_write);
-  EXPECT_EQ(std::filesystem::status(l.port_file.parent_path()).permissions() & perms::all, perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(l.port_file).permissions() & perms::all,
+            perms::owner_read | perms::owner_write);
+  EXPECT_EQ(std::filesystem::status(l.port_file.parent_path()).permissions() & perms::all,
+            perms::owner_all);
 #endif
 }
 
 TEST(HookListener, RelayRoundTripRaisesAgentWithoutToken) {
   Listener l;
-  tovri::relay_hook_event("claude", "stop", R"({"session_id":"s1","cwd":"/w/pet","last_assistant_message":"Ready?"})",
+  tovri::relay_hook_event("claude", "stop",
+                          R"({"session_id":"s1","cwd":"/w/pet","last_assistant_message":"Ready?"})",
                           l.port_file);
   auto ev = l.events_after_marker();
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].label, "pet");
   EXPECT_EQ(ev[0].event, "agent");
-  EXPECT_EQ(ev[0].payload, json::parse(R"({"agent":"claude","detail":null,"project":"pet","session":"s1","signal":"ask","title":null})"));
+  EXPECT_EQ(
+      ev[0].payload,
+      json::parse(
+          R"({"agent":"claude","detail":null,"project":"pet","session":"s1","signal":"ask","title":null})"));
 }
 
 TEST(HookListener, DropsWhatIsNotAValidMessage) {
@@ -114,12 +121,15 @@ TEST(HookListener, DropsWhatIsNotAValidMessage) {
 
   if (has_letter) l.send_raw(R"({"signal":"a","token":")" + upper + "\"}\n");
   l.send_raw(R"({"signal":"b","token":")" + l.port.token + "x\"}\n");
-  l.send_raw(R"({"signal":"c"})" "\n");
-  l.send_raw(R"({"signal":"d","token":12})" "\n");
-  l.send_raw(R"(["token"])" "\n");
+  l.send_raw(R"({"signal":"c"})"
+             "\n");
+  l.send_raw(R"({"signal":"d","token":12})"
+             "\n");
+  l.send_raw(R"(["token"])"
+             "\n");
   l.send_raw(l.line_with({{"signal", "e"}}).substr(0, 20));  // cut JSON
   std::string two = l.line_with({{"signal", "f"}});
-  two.insert(two.size() - 1, " {}");                         // two values on one line
+  two.insert(two.size() - 1, " {}");  // two values on one line
   l.send_raw(two);
   std::string bad_utf8 = l.line_with({{"signal", "g"}});
   bad_utf8.insert(2, "\xff");
@@ -152,13 +162,15 @@ TEST(HookListener, AcceptsWhatTheProtocolAllows) {
 TEST(HookListener, DeepMessagesAreDroppedBeforeTheyAreBuilt) {
   const std::string token = "0123456789abcdef";
   const std::string head = R"({"token":")" + token + R"(","signal":"start","x":)";
-  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
   std::string deep_object;
   for (int i = 0; i < 5000; ++i) deep_object += "{\"a\":";
   deep_object += "1" + std::string(5000, '}');
   const std::pair<std::string, bool> cases[] = {
-      {head + "[[1,{\"b\":2}]]}", true},          // a few levels still pass
-      {head + nested(5000) + "}\n", false},        // 10 KB, 5,000 deep
+      {head + "[[1,{\"b\":2}]]}", true},     // a few levels still pass
+      {head + nested(5000) + "}\n", false},  // 10 KB, 5,000 deep
       {head + deep_object + "}\n", false},
       {head + std::string(60000, '[') + "\n", false},  // deep and never closed
       {nested(5000), false},
@@ -201,12 +213,14 @@ TEST(HookListener, DebugMessagesOnlyWithDebugFolder) {
 }
 
 // How long until the server closes the connection (the peer reads its end), measured from `since`.
-std::chrono::milliseconds closed_after(tovri::Socket& s, std::chrono::steady_clock::time_point since) {
+std::chrono::milliseconds closed_after(tovri::Socket& s,
+                                       std::chrono::steady_clock::time_point since) {
   tovri::set_receive_timeout(s, 5000ms);
   char buf[64];
   while (tovri::receive_some(s, buf, sizeof buf) > 0) {
   }
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               since);
 }
 
 TEST(HookListener, IdleAndSlowPeersNeitherHoldUpOthersNorStay) {

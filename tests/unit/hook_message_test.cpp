@@ -56,15 +56,18 @@ TEST(HookMessage, SessionFallsBackToWorkingFolder) {
 }
 
 TEST(HookMessage, EmptySessionIdTakesTheFolderAndItsName) {
-  auto m = tovri::hook_message_for("claude", "start", json::parse(R"({"session_id":"","cwd":"C:\\w\\pet\\"})"));
+  auto m = tovri::hook_message_for("claude", "start",
+                                   json::parse(R"({"session_id":"","cwd":"C:\\w\\pet\\"})"));
   ASSERT_TRUE(m);
   EXPECT_EQ(tovri::hook_message_line(*m),
-            "{\"agent\":\"claude\",\"detail\":null,\"project\":\"pet\",\"session\":\"C:\\\\w\\\\pet\\\\\","
+            "{\"agent\":\"claude\",\"detail\":null,\"project\":\"pet\",\"session\":\"C:"
+            "\\\\w\\\\pet\\\\\","
             "\"signal\":\"start\",\"title\":null}\n");
   auto none = tovri::hook_message_for("codex", "start", json::parse("{}"));
   ASSERT_TRUE(none);
   EXPECT_EQ(tovri::hook_message_line(*none),
-            "{\"agent\":\"codex\",\"detail\":null,\"project\":null,\"session\":\"\",\"signal\":\"start\",\"title\":null}\n");
+            "{\"agent\":\"codex\",\"detail\":null,\"project\":null,\"session\":\"\",\"signal\":"
+            "\"start\",\"title\":null}\n");
 }
 
 TEST(HookMessage, WireBytesEscapeExactlyTheControlCharacters) {

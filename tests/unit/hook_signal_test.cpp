@@ -26,7 +26,8 @@ TEST(HookSignal, EveryEventArgument) {
       // The key current Claude Code clients send; the older key wins when both are there.
       {"error", R"({"error":"server_error"})", "error", "server_error"},
       {"error", R"({"error_type":"a","error":"b"})", "error", "a"},
-      {"error", R"({"error_type":7,"error":"authentication_failed"})", "error", "authentication_failed"},
+      {"error", R"({"error_type":7,"error":"authentication_failed"})", "error",
+       "authentication_failed"},
       {"error", R"({"error":{"kind":"x"}})", "error", std::nullopt},
       {"error", "42", "error", std::nullopt},
       {"notify", R"({"notification_type":"permission_prompt"})", "permission", std::nullopt},
@@ -64,16 +65,16 @@ TEST(HookSignal, QuestionTestLooksOnlyAtTheEnd) {
       {"`why?`", true},
       {"_maybe?_", true},
       {"'ok?'", true},
-      {"어느 쪽으로 할까요\xEF\xBC\x9F", true},                 // U+FF1F
-      {"Which one?\xE3\x80\x80", true},                         // ideographic space
-      {"Which one?\xC2\xA0\xE2\x80\xAF", true},                 // no-break spaces
+      {"어느 쪽으로 할까요\xEF\xBC\x9F", true},  // U+FF1F
+      {"Which one?\xE3\x80\x80", true},          // ideographic space
+      {"Which one?\xC2\xA0\xE2\x80\xAF", true},  // no-break spaces
       {"Which one?.", false},
       {"Why? Because it works.", false},
       {"  ** ", false},
       {"", false},
       {"?", true},
       {"Done!", false},
-      {"Which one?\xE2\x80\x8B", false},                        // U+200B is not white space
+      {"Which one?\xE2\x80\x8B", false},  // U+200B is not white space
       {"Which one?]", false},
   };
   for (auto [text, question] : cases) {

@@ -40,7 +40,8 @@ struct Host {
 
 TEST(HostCommands, NamesMatchExactly) {
   Host host;
-  for (const char* name : {"Quit", "quit ", " quit", "agents-status", "AGENTS_STATUS", "", "open_play2"}) {
+  for (const char* name :
+       {"Quit", "quit ", " quit", "agents-status", "AGENTS_STATUS", "", "open_play2"}) {
     bool handled = true;
     auto c = host.run(name, Json::object(), &handled);
     EXPECT_FALSE(handled) << name;
@@ -97,7 +98,8 @@ TEST(HostCommands, AgentLinkArgumentsAndUnknownAgents) {
     for (const char* id : {"Claude", "", "claude ", "gemini"}) {
       EXPECT_TRUE(host.run(command, {{"id", id}}).rejected_with("모르는 도구")) << command << id;
     }
-    for (Json args : {Json::object(), Json{{"id", 1}}, Json{{"id", nullptr}}, Json{{"ID", "claude"}}}) {
+    for (Json args :
+         {Json::object(), Json{{"id", 1}}, Json{{"id", nullptr}}, Json{{"ID", "claude"}}}) {
       auto c = host.run(command, args);
       ASSERT_TRUE(c.answered());
       EXPECT_FALSE(c.answer->ok);
@@ -108,8 +110,9 @@ TEST(HostCommands, AgentLinkArgumentsAndUnknownAgents) {
   EXPECT_TRUE(std::filesystem::is_empty(home.path));  // no file read or written
 
   EXPECT_TRUE(host.run("agent_link", {{"id", "codex"}}).resolved_with("null"));
-  EXPECT_NE(tovri::test::read_file(home.path / ".codex" / "hooks.json").find("--tovri-hook codex start"),
-            std::string::npos);
+  EXPECT_NE(
+      tovri::test::read_file(home.path / ".codex" / "hooks.json").find("--tovri-hook codex start"),
+      std::string::npos);
   EXPECT_TRUE(host.run("agent_unlink", {{"id", "codex"}}).resolved_with("null"));
   EXPECT_FALSE(std::filesystem::exists(home.path / ".codex" / "hooks.json"));
 }
@@ -119,10 +122,13 @@ TEST(HostCommands, AgentsStatus) {
   TempDir home;
   ScopedEnv env("TOVRI_AGENT_HOME", tovri::path_to_utf8(home.path).c_str());
   std::filesystem::create_directories(home.path / ".claude");
-  EXPECT_TRUE(host.run("agents_status").resolved_with(
-      R"([{"id":"claude","name":"Claude Code","installed":true,"linked":false,"file":"~/.claude/settings.json"},)"
-      R"({"id":"codex","name":"Codex","installed":false,"linked":false,"file":"~/.codex/hooks.json"}])"));
-  tovri::test::write_file(home.path / ".claude" / "settings.json", R"({"x": "--tovri-hook claude start"})");
+  EXPECT_TRUE(
+      host.run("agents_status")
+          .resolved_with(
+              R"([{"id":"claude","name":"Claude Code","installed":true,"linked":false,"file":"~/.claude/settings.json"},)"
+              R"({"id":"codex","name":"Codex","installed":false,"linked":false,"file":"~/.codex/hooks.json"}])"));
+  tovri::test::write_file(home.path / ".claude" / "settings.json",
+                          R"({"x": "--tovri-hook claude start"})");
   EXPECT_EQ(tovri::agents_status()[0]["linked"], true);
 }
 
@@ -153,20 +159,24 @@ TEST(HostCommands, DebugWriteFiles) {
     EXPECT_TRUE(host.run("debug_write", {{"name", "x.txt"}, {"data", "x"}}).resolved_with("null"));
   }
   ScopedEnv env("TOVRI_DEBUG_DIR", tovri::path_to_utf8(dir).c_str());
-  EXPECT_TRUE(host.run("debug_write", {{"name", "a/b\\c.txt"}, {"data", "text"}}).resolved_with("null"));
+  EXPECT_TRUE(
+      host.run("debug_write", {{"name", "a/b\\c.txt"}, {"data", "text"}}).resolved_with("null"));
   EXPECT_EQ(tovri::test::read_file(dir / "a_b_c.txt"), "text");
   EXPECT_TRUE(host.run("debug_write", {{"name", "pet.png"}, {"data", "data:image/png;base64,YWJj"}})
                   .resolved_with("null"));
   EXPECT_EQ(tovri::test::read_file(dir / "pet.png"), "abc");
-  EXPECT_TRUE(host.run("debug_write", {{"name", "a_b_c.txt"}, {"data", "new"}}).resolved_with("null"));
+  EXPECT_TRUE(
+      host.run("debug_write", {{"name", "a_b_c.txt"}, {"data", "new"}}).resolved_with("null"));
   EXPECT_EQ(tovri::test::read_file(dir / "a_b_c.txt"), "new");
 
   // Names that could leave the folder still resolve null and write nothing anywhere.
   for (const char* name : {".", "..", "", "C:evil", "c:\\evil"}) {
-    EXPECT_TRUE(host.run("debug_write", {{"name", name}, {"data", "x"}}).resolved_with("null")) << name;
+    EXPECT_TRUE(host.run("debug_write", {{"name", name}, {"data", "x"}}).resolved_with("null"))
+        << name;
   }
   std::size_t files = 0;
-  for (auto& e : std::filesystem::recursive_directory_iterator(root.path)) files += e.is_regular_file();
+  for (auto& e : std::filesystem::recursive_directory_iterator(root.path))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 2u);
 
   // Arguments are read in order: name first.

@@ -60,8 +60,8 @@ TEST(JsonReader, ErrorTextsWithByteOffsets) {
       {"\"\\u12G4\"", "invalid digit found in string"},
       {"\"\\u+041\"", "invalid digit found in string"},
       {"\"\\u 123\"", "invalid digit found in string"},
-      {"\"\\u가\"", "invalid digit found in string"},        // three bytes and the quote
-      {"\"\\u1가\"", "invalid digit found in string"},         // 1 and a whole character
+      {"\"\\u가\"", "invalid digit found in string"},   // three bytes and the quote
+      {"\"\\u1가\"", "invalid digit found in string"},  // 1 and a whole character
       {"\"\\u1\xF0\x9F\x98\x80\"", "incomplete utf-8 byte sequence from index 1"},
       {"\"\\u12가\"", "incomplete utf-8 byte sequence from index 2"},
       {"\"\\u123가\"", "incomplete utf-8 byte sequence from index 3"},
@@ -85,7 +85,8 @@ TEST(JsonReader, WhiteSpaceAroundTheDocument) {
 TEST(JsonReader, TooDeepNestingIsAnErrorNotACrash) {
   std::string deep(100000, '[');
   EXPECT_EQ(std::get<std::string>(parse_document(deep)), "512번째 글자에서 중첩이 너무 깊다");
-  std::string fine = std::string(tovri::MAX_JSON_DEPTH, '[') + std::string(tovri::MAX_JSON_DEPTH, ']');
+  std::string fine =
+      std::string(tovri::MAX_JSON_DEPTH, '[') + std::string(tovri::MAX_JSON_DEPTH, ']');
   EXPECT_TRUE(read_ok(fine).is_array());
 }
 
@@ -106,9 +107,15 @@ TEST(JsonReader, EscapesAndSurrogates) {
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("\uDE00")", "\xEF\xBF\xBD"},
       {R"("\uD83D")", "\xEF\xBF\xBD"},
-      {R"("\uD83D\u0041")", "\xEF\xBF\xBD" "A"},
-      {R"("\uD83Dx")", "\xEF\xBF\xBD" "x"},
-      {R"("\uD83D\n")", "\xEF\xBF\xBD" "\n"},
+      {R"("\uD83D\u0041")",
+       "\xEF\xBF\xBD"
+       "A"},
+      {R"("\uD83Dx")",
+       "\xEF\xBF\xBD"
+       "x"},
+      {R"("\uD83D\n")",
+       "\xEF\xBF\xBD"
+       "\n"},
       // The second high surrogate starts a pair of its own.
       {R"("\uD83D\uD83D\uDE00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
       {R"("\uD83D\uD83D")", "\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -150,8 +157,7 @@ TEST(JsonWriter, ThePartsExample) {
             "  \"c\": {},\n"
             "  \"d\": \"x\"\n"
             "}");
-  EXPECT_EQ(round_trip("[true,false,null,[],{}]"),
-            "[\n  true,\n  false,\n  null,\n  [],\n  {}\n]");
+  EXPECT_EQ(round_trip("[true,false,null,[],{}]"), "[\n  true,\n  false,\n  null,\n  [],\n  {}\n]");
   EXPECT_EQ(round_trip(" \"s\" "), "\"s\"");
 }
 
@@ -200,7 +206,8 @@ TEST(JsonObject, OperationsOnOtherKindsDoNothing) {
 }
 
 TEST(JsonObject, EqualityIsOrderedAndExact) {
-  EXPECT_TRUE(tovri::json_equal(read_ok(R"({"a":[1,"x",null,true]})"), read_ok(R"({ "a" : [1, "x", null, true] })")));
+  EXPECT_TRUE(tovri::json_equal(read_ok(R"({"a":[1,"x",null,true]})"),
+                                read_ok(R"({ "a" : [1, "x", null, true] })")));
   EXPECT_FALSE(tovri::json_equal(read_ok(R"({"a":1,"b":2})"), read_ok(R"({"b":2,"a":1})")));
   EXPECT_FALSE(tovri::json_equal(read_ok("[1,2]"), read_ok("[1]")));
   EXPECT_FALSE(tovri::json_equal(read_ok("true"), read_ok("false")));
@@ -251,12 +258,14 @@ class Generator {
   }
 
  private:
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
 
   std::string text() {
-    static const char32_t pool[] = {'a', 'Z', ' ', '"', '\\', '/', '\b', '\t', '\n', '\f',
-                                    '\r', 0x00, 0x01, 0x1F, 0x7F, 0xE9, 0xAC00, 0xFFFD,
-                                    0x1F600, 0x10FFFF};
+    static const char32_t pool[] = {'a',  'Z',  ' ',    '"',    '\\',    '/',     '\b',
+                                    '\t', '\n', '\f',   '\r',   0x00,    0x01,    0x1F,
+                                    0x7F, 0xE9, 0xAC00, 0xFFFD, 0x1F600, 0x10FFFF};
     std::string s;
     for (std::size_t i = 0, n = pick(8); i < n; ++i) {
       tovri::append_utf8(s, pool[pick(std::size(pool))]);

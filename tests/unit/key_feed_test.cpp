@@ -18,7 +18,9 @@ struct Feed {
   tovri::KeyFeedState state;
   int threads = 0;
 
-  void start() { tovri::start_keys(state, shell.handle(), [this] { ++threads; }); }
+  void start() {
+    tovri::start_keys(state, shell.handle(), [this] { ++threads; });
+  }
   // Runs a script of "dA" (down A), "uB" (up B), "+" (start_keys), "-" (stop_keys), "sA" (Alt
   // combination down A), "SA" (its release); gives the number of `key` events it raised.
   std::size_t play(const std::string& script) {
@@ -26,8 +28,14 @@ struct Feed {
     for (std::size_t i = 0; i < script.size(); ++i) {
       const char c = script[i];
       if (c == ' ') continue;
-      if (c == '+') { start(); continue; }
-      if (c == '-') { tovri::stop_keys(state); continue; }
+      if (c == '+') {
+        start();
+        continue;
+      }
+      if (c == '-') {
+        tovri::stop_keys(state);
+        continue;
+      }
       const std::uint32_t code = script[++i] == 'A' ? A : script[i] == 'B' ? B : ALT;
       const std::uint32_t message = c == 'd' ? 0x100 : c == 'u' ? 0x101 : c == 's' ? 0x104 : 0x105;
       tovri::key_message(state, tovri::key_message_kind(message), code);
@@ -38,10 +46,10 @@ struct Feed {
 
 TEST(KeyFeed, FreshPressesOnly) {
   const std::pair<const char*, std::size_t> cases[] = {
-      {"dA dA dA", 1},        // auto-repeat
+      {"dA dA dA", 1},  // auto-repeat
       {"dA uA dA", 2},
-      {"dA dB uB dA", 3},     // releasing B clears the memory
-      {"dA dB uA dB", 2},     // releasing A does not clear B
+      {"dA dB uB dA", 3},  // releasing B clears the memory
+      {"dA dB uA dB", 2},  // releasing A does not clear B
       {"dA uA uA dA", 2},
       {"sR sA SA SR dA", 3},  // Alt combinations count like any key; Alt, A, then A again
       {"dR sA SA", 2},
@@ -107,10 +115,11 @@ TEST(KeyFeed, FirstApplicationHandleStays) {
 
 TEST(KeyFeed, MessageKinds) {
   const std::pair<std::uint32_t, KeyMessage> cases[] = {
-      {0x100, KeyMessage::down}, {0x104, KeyMessage::down}, {0x101, KeyMessage::up},
+      {0x100, KeyMessage::down}, {0x104, KeyMessage::down},  {0x101, KeyMessage::up},
       {0x105, KeyMessage::up},   {0x102, KeyMessage::other}, {0, KeyMessage::other},
   };
-  for (const auto& [message, kind] : cases) EXPECT_EQ(tovri::key_message_kind(message), kind) << message;
+  for (const auto& [message, kind] : cases)
+    EXPECT_EQ(tovri::key_message_kind(message), kind) << message;
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(LinkSelfTest, SampleIsInTheWritersLayout) {
   EXPECT_EQ(written + "\n", tovri::SAMPLE_SETTINGS);
   std::vector<std::string> keys;
   for (const auto& m : doc.members) keys.push_back(m.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"model", "permissions", "hooks", "cleanupPeriodDays", "env"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"model", "permissions", "hooks", "cleanupPeriodDays",
+                                            "env"}));
   EXPECT_EQ(tovri::object_get(doc, "cleanupPeriodDays")->text, "1e2");
   EXPECT_EQ(tovri::object_get(*tovri::object_get(doc, "env"), "A")->text,
             "첫줄\n둘째 \"따옴\" \x01 \xF0\x9F\x98\x80");
@@ -31,12 +32,22 @@ TEST(LinkSelfTest, SampleIsInTheWritersLayout) {
 
 TEST(LinkSelfTest, GuardAcceptsOnlyFoldersInsideTheTemporaryFolder) {
   const std::pair<const char*, bool> linux_temp[] = {
-      {"/tmp/tovri-x", true},        {"/tmp/a/b/", true},        {"/private/tmp/x", true},
-      {"/var/tmp2/x", true},         // inside the system's temporary folder
-      {"", false},                   {"/tmp", false},            {"/tmp/", false},
-      {"/tmp//./", false},           {"/tmp/../home/u", false},  {"/tmp/a/../../etc", false},
-      {"/tmpx/a", false},            {"/home/u/Documents", false}, {"tmp/x", false},
-      {"/var/tmp2", false},          {"/var/tmp2x/a", false},    {"/TMP/x", false},
+      {"/tmp/tovri-x", true},
+      {"/tmp/a/b/", true},
+      {"/private/tmp/x", true},
+      {"/var/tmp2/x", true},  // inside the system's temporary folder
+      {"", false},
+      {"/tmp", false},
+      {"/tmp/", false},
+      {"/tmp//./", false},
+      {"/tmp/../home/u", false},
+      {"/tmp/a/../../etc", false},
+      {"/tmpx/a", false},
+      {"/home/u/Documents", false},
+      {"tmp/x", false},
+      {"/var/tmp2", false},
+      {"/var/tmp2x/a", false},
+      {"/TMP/x", false},
   };
   for (const auto& [folder, accepted] : linux_temp) {
     EXPECT_EQ(tovri::link_test_folder_accepted(folder, "/var/tmp2"), accepted) << folder;
@@ -50,7 +61,8 @@ TEST(LinkSelfTest, GuardAcceptsOnlyFoldersInsideTheTemporaryFolder) {
       {"C:\\Users\\u\\Documents", false},
   };
   for (const auto& [folder, accepted] : windows_temp) {
-    EXPECT_EQ(tovri::link_test_folder_accepted(folder, "C:\\Users\\u\\AppData\\Local\\Temp\\"), accepted)
+    EXPECT_EQ(tovri::link_test_folder_accepted(folder, "C:\\Users\\u\\AppData\\Local\\Temp\\"),
+              accepted)
         << folder;
   }
   // A temporary folder that is the root gives no prefix of its own.
@@ -69,7 +81,8 @@ TEST(LinkSelfTest, PassesTwiceOnTheSameFolder) {
     EXPECT_TRUE(out.starts_with("── Claude Code 연결 뒤\n")) << out;
     EXPECT_TRUE(out.ends_with("\n통과: 두 번 연결해도 한 벌, 끊으면 원본과 같다\n")) << out;
     EXPECT_NE(out.find("── Codex 연결 뒤\n{\n  \"hooks\": {\n"), std::string::npos) << out;
-    EXPECT_EQ(tovri::test::read_file(dir.path / "new-folder/.claude/settings.json"), tovri::SAMPLE_SETTINGS);
+    EXPECT_EQ(tovri::test::read_file(dir.path / "new-folder/.claude/settings.json"),
+              tovri::SAMPLE_SETTINGS);
     EXPECT_EQ(tovri::test::read_file(dir.path / "new-folder/.claude/settings.json.tovri-backup"),
               tovri::SAMPLE_SETTINGS);
     EXPECT_FALSE(fs::exists(dir.path / "new-folder/.codex/hooks.json"));
@@ -84,7 +97,8 @@ TEST(LinkSelfTest, RefusesBeforeTouchingAnything) {
   tovri::test::write_file(marker, "x");
   // The temporary folder itself, and a way out of it.
   const std::string temp = tovri::path_to_utf8_lossy(tovri::temp_dir());
-  for (const std::string folder : {std::string(), temp, tovri::path_to_utf8(dir.path / ".." / "..")}) {
+  for (const std::string folder :
+       {std::string(), temp, tovri::path_to_utf8(dir.path / ".." / "..")}) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(tovri::agent_link_test(folder), 1) << folder;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "임시 폴더만 쓴다: " + folder + "\n");

@@ -82,7 +82,8 @@ struct MemoryShell {
       }
       return std::nullopt;
     };
-    ops->eval = [this](const std::string& label, const std::string& script) -> std::optional<std::string> {
+    ops->eval = [this](const std::string& label,
+                       const std::string& script) -> std::optional<std::string> {
       std::lock_guard lock(mutex);
       auto it = windows.find(label);
       if (it == windows.end()) return "window not found";
@@ -127,8 +128,12 @@ struct RecordedCall {
              }) {}
 
   bool answered() const { return answer->count > 0; }
-  bool resolved_with(const std::string& json_text) const { return answer->ok && answer->text == json_text; }
-  bool rejected_with(const std::string& error) const { return answered() && !answer->ok && answer->text == error; }
+  bool resolved_with(const std::string& json_text) const {
+    return answer->ok && answer->text == json_text;
+  }
+  bool rejected_with(const std::string& error) const {
+    return answered() && !answer->ok && answer->text == error;
+  }
 };
 
 }  // namespace tovri::test

@@ -34,7 +34,8 @@ TEST(PetSetup, RelinkMovedHooks) {
   const std::string claude_after = read_file(claude_file);
   EXPECT_EQ(claude_after.find("/old/place/tovri"), std::string::npos);
   std::string exe_in_json;  // backslashes stand doubled inside a JSON string
-  for (char c : tovri::current_exe_text()) exe_in_json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (char c : tovri::current_exe_text())
+    exe_in_json += c == '\\' ? std::string("\\\\") : std::string(1, c);
   EXPECT_NE(claude_after.find(exe_in_json), std::string::npos);
   EXPECT_EQ(read_file(home.path / ".claude" / "settings.json.tovri-backup"), backup_before);
   EXPECT_EQ(read_file(codex_file), codex_before);

@@ -19,11 +19,7 @@ TEST(PointerFeed, RaisesOnlyWhenThePointerMoved) {
       Reading{{10, 20}},  // the first reading is always sent
       Reading{{10, 20}},  // still
       std::nullopt,       // a failed reading between equal ones
-      Reading{{10, 20}},
-      Reading{{11, 20}},
-      Reading{{11, 21}},
-      std::nullopt,
-      Reading{{-5.25, 1e6}},
+      Reading{{10, 20}}, Reading{{11, 20}}, Reading{{11, 21}}, std::nullopt, Reading{{-5.25, 1e6}},
   };
   std::size_t next = 0;
   const tovri::PointerQuery where = [&] { return readings[next++]; };

@@ -30,8 +30,8 @@ TEST(Accelerator, ParsesModifiersAndKeys) {
 }
 
 TEST(Accelerator, RefusesWhatDoesNotParse) {
-  for (const char* text : {"", "Ctrl+Alt", "Ctrl+Alt+", "+P", "Ctrl++P", "Ctrl+P+Q", "Hyper+P", "Ctrl+Ctrl+P",
-                           "Ctrl+F0", "Ctrl+F25", "Ctrl+F1x", "Ctrl+é", "Ctrl+PP"}) {
+  for (const char* text : {"", "Ctrl+Alt", "Ctrl+Alt+", "+P", "Ctrl++P", "Ctrl+P+Q", "Hyper+P",
+                           "Ctrl+Ctrl+P", "Ctrl+F0", "Ctrl+F25", "Ctrl+F1x", "Ctrl+é", "Ctrl+PP"}) {
     EXPECT_FALSE(parse_accelerator(text)) << text;
   }
 }

@@ -10,11 +10,21 @@ TEST(LanguageTags, FromLocaleNames) {
     const char* tag;
   };
   const Case cases[] = {
-      {"ko_KR.UTF-8", "ko-KR"}, {"ko_KR", "ko-KR"},     {"ko", "ko"},
-      {"en_US@euro", "en-US"},  {"de_DE.UTF-8@euro", "de-DE"}, {"EN_us", "en-US"},
-      {"es_419", "es-419"},     {"ast_ES", "ast-ES"},   {"C", ""},
-      {"POSIX", ""},            {"C.UTF-8", ""},        {"", ""},
-      {"k", ""},                {"ko_KR_extra", ""},    {"1a_KR", ""},
+      {"ko_KR.UTF-8", "ko-KR"},
+      {"ko_KR", "ko-KR"},
+      {"ko", "ko"},
+      {"en_US@euro", "en-US"},
+      {"de_DE.UTF-8@euro", "de-DE"},
+      {"EN_us", "en-US"},
+      {"es_419", "es-419"},
+      {"ast_ES", "ast-ES"},
+      {"C", ""},
+      {"POSIX", ""},
+      {"C.UTF-8", ""},
+      {"", ""},
+      {"k", ""},
+      {"ko_KR_extra", ""},
+      {"1a_KR", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tovri::language_tag(c.locale), c.tag) << c.locale;
 }

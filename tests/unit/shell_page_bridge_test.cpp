@@ -9,7 +9,8 @@ using tovri::parse_page_message;
 
 TEST(PageBridge, MessagesNeedTheBridgesTokenAndAnId) {
   const std::string token = "5f0c";
-  auto message = parse_page_message(R"({"id":7,"cmd":"echo","args":{"a":1},"token":"5f0c"})", token);
+  auto message =
+      parse_page_message(R"({"id":7,"cmd":"echo","args":{"a":1},"token":"5f0c"})", token);
   ASSERT_TRUE(message);
   EXPECT_EQ(message->id, 7);
   EXPECT_EQ(message->cmd, "echo");
@@ -17,10 +18,11 @@ TEST(PageBridge, MessagesNeedTheBridgesTokenAndAnId) {
   EXPECT_FALSE(message->error);
 
   // Not answered at all: not from the bridge, or nothing to answer to.
-  for (const char* text : {R"({"id":7,"cmd":"echo","args":{}})", R"({"id":7,"cmd":"echo","token":"x"})",
-                           R"({"id":7,"cmd":"echo","token":""})", R"({"id":7,"cmd":"echo","token":5})",
-                           R"({"id":"7","cmd":"echo","token":"5f0c"})", R"({"id":1.5,"cmd":"echo","token":"5f0c"})",
-                           R"({"cmd":"echo","token":"5f0c"})", "[1]", "not json", ""}) {
+  for (const char* text :
+       {R"({"id":7,"cmd":"echo","args":{}})", R"({"id":7,"cmd":"echo","token":"x"})",
+        R"({"id":7,"cmd":"echo","token":""})", R"({"id":7,"cmd":"echo","token":5})",
+        R"({"id":"7","cmd":"echo","token":"5f0c"})", R"({"id":1.5,"cmd":"echo","token":"5f0c"})",
+        R"({"cmd":"echo","token":"5f0c"})", "[1]", "not json", ""}) {
     EXPECT_FALSE(parse_page_message(text, token)) << text;
   }
 
@@ -32,7 +34,8 @@ TEST(PageBridge, MessagesNeedTheBridgesTokenAndAnId) {
   const Case bad[] = {
       {R"({"id":1,"token":"5f0c"})", "invalid command call: no command name"},
       {R"({"id":1,"cmd":"","token":"5f0c"})", "invalid command call: no command name"},
-      {R"({"id":1,"cmd":"echo","args":[1],"token":"5f0c"})", "invalid args for command `echo`: expected an object"},
+      {R"({"id":1,"cmd":"echo","args":[1],"token":"5f0c"})",
+       "invalid args for command `echo`: expected an object"},
   };
   for (const auto& c : bad) {
     auto call = parse_page_message(c.text, token);
@@ -53,7 +56,8 @@ TEST(PageBridge, AppOriginAndPages) {
   }
   EXPECT_EQ(tovri::app_page_url("index.html"), "tovri://localhost/index.html");
   EXPECT_EQ(tovri::app_page_url("/play.html?tab=dice"), "tovri://localhost/play.html?tab=dice");
-  EXPECT_EQ(tovri::app_page_url("tovri://localhost/settings.html"), "tovri://localhost/settings.html");
+  EXPECT_EQ(tovri::app_page_url("tovri://localhost/settings.html"),
+            "tovri://localhost/settings.html");
 }
 
 TEST(PageBridge, FacilityKeys) {
@@ -68,8 +72,9 @@ TEST(PageBridge, FacilityKeys) {
 TEST(PageBridge, ScriptsCarryTextsAsStringLiterals) {
   // Texts that could end the string or the script stay inside it.
   const std::string answer = tovri::answer_script(3, false, "a\"b');</script>\n\xE2\x80\xA8");
-  EXPECT_EQ(answer, "window.__TOVRI__&&window.__TOVRI__.__answer(3,false,"
-                    "\"a\\\"b');</script>\\n\xE2\x80\xA8\")");
+  EXPECT_EQ(answer,
+            "window.__TOVRI__&&window.__TOVRI__.__answer(3,false,"
+            "\"a\\\"b');</script>\\n\xE2\x80\xA8\")");
   EXPECT_EQ(tovri::event_script("agent", Json{{"title", "\xff"}}),
             "window.__TOVRI__&&window.__TOVRI__.__event(\"agent\","
             "\"{\\\"title\\\":\\\"\xEF\xBF\xBD\\\"}\")");

@@ -25,12 +25,18 @@ TEST(SecondStartMessage, RoundTrip) {
 
 TEST(SecondStartMessage, RefusesWhatIsNotOne) {
   for (const char* line : {"", "\n", "{}\n", "[]\n", R"({"args":[],"cwd":"/"})",
-                           R"({"args":"a","cwd":"/"})" "\n", R"({"args":[1],"cwd":"/"})" "\n",
-                           R"({"args":[],"cwd":5})" "\n", "not json\n"}) {
+                           R"({"args":"a","cwd":"/"})"
+                           "\n",
+                           R"({"args":[1],"cwd":"/"})"
+                           "\n",
+                           R"({"args":[],"cwd":5})"
+                           "\n",
+                           "not json\n"}) {
     EXPECT_FALSE(parse_second_start_message(line)) << line;
   }
   std::string huge = R"({"args":[")" + std::string(tovri::SECOND_START_MESSAGE_MAX, 'a') +
-                     R"("],"cwd":"/"})" "\n";
+                     R"("],"cwd":"/"})"
+                     "\n";
   EXPECT_FALSE(parse_second_start_message(huge));
 }
 

@@ -30,7 +30,8 @@ TEST(SingleInstancePlace, RuntimeFolderOnlyWhenOursAlone) {
     const fs::path runtime = dir.path / c.what;
     fs::create_directory(runtime);
     ::chmod(runtime.c_str(), c.mode);
-    if (c.other_owner && (::geteuid() != 0 || ::chown(runtime.c_str(), 65534, 65534) != 0)) continue;
+    if (c.other_owner && (::geteuid() != 0 || ::chown(runtime.c_str(), 65534, 65534) != 0))
+      continue;
     tovri::test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
     EXPECT_EQ(tovri::single_instance_socket_path("com.example.pet", data),
               c.used ? runtime / "com.example.pet.sock" : data / "instance.sock")

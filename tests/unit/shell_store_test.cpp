@@ -40,13 +40,15 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 
 TEST_F(StoreFixture, KeepsValuesInOrderAndWritesThemOnlyWhenChanged) {
   const auto rid = load("prefs.json");
-  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "size"}}), (Json{{"exists", false}, {"value", nullptr}}));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "size"}}),
+            (Json{{"exists", false}, {"value", nullptr}}));
   ok("set", {{"rid", rid}, {"key", "size"}, {"value", 3}});
   ok("set", {{"rid", rid}, {"key", "position"}, {"value", {{"y", 40}, {"x", 120}}}});
   ok("set", {{"rid", rid}, {"key", "city"}, {"value", nullptr}});
   ok("set", {{"rid", rid}, {"key", "size"}, {"value", 2}});  // an update keeps its place
   EXPECT_EQ(ok("keys", {{"rid", rid}}), (Json{"size", "position", "city"}));
-  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "city"}}), (Json{{"exists", true}, {"value", nullptr}}));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "city"}}),
+            (Json{{"exists", true}, {"value", nullptr}}));
   EXPECT_EQ(ok("has", {{"rid", rid}, {"key", "size"}}), true);
   EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "city"}}), true);
   EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "city"}}), false);
@@ -99,7 +101,8 @@ TEST_F(StoreFixture, ChangesAreCountedForTheQuietTime) {
 }
 
 TEST_F(StoreFixture, RefusesBadCalls) {
-  for (const char* name : {"", ".", "..", "../prefs.json", "a/b.json", "a\\b.json", "C:prefs.json"}) {
+  for (const char* name :
+       {"", ".", "..", "../prefs.json", "a/b.json", "a\\b.json", "C:prefs.json"}) {
     auto answer = store_command(stores, "load", {{"path", name}});
     EXPECT_FALSE(answer.ok) << name;
   }
@@ -107,11 +110,13 @@ TEST_F(StoreFixture, RefusesBadCalls) {
   EXPECT_FALSE(store_command(stores, "load", {{"path", 5}}).ok);
 
   const auto rid = load("prefs.json");
-  EXPECT_EQ(store_command(stores, "get", {{"rid", 999}, {"key", "k"}}).error, "store 999 is not loaded");
+  EXPECT_EQ(store_command(stores, "get", {{"rid", 999}, {"key", "k"}}).error,
+            "store 999 is not loaded");
   EXPECT_FALSE(store_command(stores, "get", {{"rid", "1"}, {"key", "k"}}).ok);
   EXPECT_FALSE(store_command(stores, "get", {{"rid", rid}}).ok);
   EXPECT_FALSE(store_command(stores, "set", {{"rid", rid}, {"key", 1}, {"value", 1}}).ok);
-  EXPECT_EQ(store_command(stores, "clear", {{"rid", rid}}).error, "command plugin:store|clear not found");
+  EXPECT_EQ(store_command(stores, "clear", {{"rid", rid}}).error,
+            "command plugin:store|clear not found");
 }
 
 // A file that cannot be read is a rejected load that leaves it alone, never an exception.

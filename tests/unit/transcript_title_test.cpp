@@ -20,15 +20,41 @@ std::optional<std::string> title_of(const std::string& transcript) {
 TEST(TranscriptTitle, Search) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       // The user's own title wins over the generated one, wherever they stand.
-      {R"({"type":"custom-title","customTitle":"Mine"})" "\n" R"({"type":"ai-title","aiTitle":"Generated"})" "\n", "Mine"},
-      {R"({"type":"ai-title","aiTitle":"Old"})" "\n" R"({"type":"ai-title","aiTitle":"New"})", "New"},
+      {R"({"type":"custom-title","customTitle":"Mine"})"
+       "\n"
+       R"({"type":"ai-title","aiTitle":"Generated"})"
+       "\n",
+       "Mine"},
+      {R"({"type":"ai-title","aiTitle":"Old"})"
+       "\n"
+       R"({"type":"ai-title","aiTitle":"New"})",
+       "New"},
       // A blank newest custom title is not searched past: the generated title is taken.
-      {R"({"type":"custom-title","customTitle":"Real"})" "\n" R"({"type":"custom-title","customTitle":"  \t"})" "\n"
-       R"({"type":"ai-title","aiTitle":"Generated"})" "\n", "Generated"},
-      {R"({"type":"custom-title","customTitle":"Real"})" "\n" R"({"type":"custom-title","customTitle":" "})" "\n", std::nullopt},
+      {R"({"type":"custom-title","customTitle":"Real"})"
+       "\n"
+       R"({"type":"custom-title","customTitle":"  \t"})"
+       "\n"
+       R"({"type":"ai-title","aiTitle":"Generated"})"
+       "\n",
+       "Generated"},
+      {R"({"type":"custom-title","customTitle":"Real"})"
+       "\n"
+       R"({"type":"custom-title","customTitle":" "})"
+       "\n",
+       std::nullopt},
       // Broken lines with the marker are skipped.
-      {R"({"type":"ai-title","aiTitle":"Good"})" "\n" R"({"type":"ai-title","aiTitle":"cut)" "\n", "Good"},
-      {R"({"type":"ai-title","aiTitle":"Good"})" "\n" R"(["ai-title"])" "\n" R"({"type":"ai-title","aiTitle":7})" "\n", "Good"},
+      {R"({"type":"ai-title","aiTitle":"Good"})"
+       "\n"
+       R"({"type":"ai-title","aiTitle":"cut)"
+       "\n",
+       "Good"},
+      {R"({"type":"ai-title","aiTitle":"Good"})"
+       "\n"
+       R"(["ai-title"])"
+       "\n"
+       R"({"type":"ai-title","aiTitle":7})"
+       "\n",
+       "Good"},
       {"{\"type\":\"ai-title\",\"aiTitle\":\"Windows\"}\r\n{\"x\":1}\r\n", "Windows"},
       // Not trimmed; the marker must be quoted.
       {R"({"type":"ai-title","aiTitle":"  spaced "})", "  spaced "},
@@ -55,7 +81,8 @@ TEST(TranscriptTitle, MissingOrOversizedFileHasNoTitle) {
   EXPECT_EQ(tovri::transcript_title(dir.path / "missing.jsonl"), std::nullopt);
 
   auto big = dir.path / "big.jsonl";
-  std::string line = R"({"type":"ai-title","aiTitle":"Big"})" "\n";
+  std::string line = R"({"type":"ai-title","aiTitle":"Big"})"
+                     "\n";
   write_file(big, line);
   EXPECT_EQ(tovri::transcript_title(big), "Big");
   // Grow it past 64 MiB without writing 64 MiB.
@@ -66,7 +93,8 @@ TEST(TranscriptTitle, MissingOrOversizedFileHasNoTitle) {
 TEST(TranscriptTitle, OnlyClaudeMessagesCarryATitle) {
   TempDir dir;
   auto path = dir.path / "t.jsonl";
-  write_file(path, R"({"type":"ai-title","aiTitle":"Refactor"})" "\n");
+  write_file(path, R"({"type":"ai-title","aiTitle":"Refactor"})"
+                   "\n");
   json payload = {{"transcript_path", tovri::path_to_utf8(path)}};
   EXPECT_EQ((*tovri::hook_message_for("claude", "start", payload))["title"], "Refactor");
   EXPECT_TRUE((*tovri::hook_message_for("codex", "start", payload))["title"].is_null());

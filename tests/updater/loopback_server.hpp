@@ -20,7 +20,7 @@ struct Route {
   int status = 200;
   std::string body;
   std::size_t cut_after = std::string::npos;  // close the connection after this many body bytes
-  bool stall = false;                          // answer nothing until the server stops
+  bool stall = false;                         // answer nothing until the server stops
 };
 
 class LoopbackServer {
@@ -46,7 +46,9 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     routes_[path] = std::move(route);
   }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
 
  private:
   void serve() {
@@ -74,8 +76,9 @@ class LoopbackServer {
         ::close(client);
         continue;
       }
-      std::string reply = "HTTP/1.0 " + std::to_string(found.status) + " X\r\nContent-Length: " +
-                          std::to_string(found.body.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string reply = "HTTP/1.0 " + std::to_string(found.status) +
+                          " X\r\nContent-Length: " + std::to_string(found.body.size()) +
+                          "\r\nConnection: close\r\n\r\n";
       reply += found.body.substr(0, found.cut_after);
       std::size_t sent = 0;
       while (sent < reply.size()) {

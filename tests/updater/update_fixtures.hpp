@@ -75,25 +75,28 @@ inline SecretKey secret_key_of(const std::filesystem::path& path) {
 
 inline std::string detached(const SecretKey& key, const std::string& message) {
   unsigned char sig[64];
-  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(),
                        reinterpret_cast<const unsigned char*>(key.secret_key.data()));
   return std::string(reinterpret_cast<char*>(sig), 64);
 }
 
 // The text of a minisign signature file for `message`.
-inline std::string minisign_sign(const SecretKey& key, const std::string& message, bool prehashed = true,
+inline std::string minisign_sign(const SecretKey& key, const std::string& message,
+                                 bool prehashed = true,
                                  const std::string& trusted_comment = "timestamp:0\tfile:update") {
   std::string signed_bytes = message;
   if (prehashed) {
     unsigned char hash[64];
-    crypto_generichash(hash, 64, reinterpret_cast<const unsigned char*>(message.data()), message.size(), nullptr, 0);
+    crypto_generichash(hash, 64, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size(), nullptr, 0);
     signed_bytes.assign(reinterpret_cast<char*>(hash), 64);
   }
   const std::string sig = detached(key, signed_bytes);
   const std::string global = detached(key, sig + trusted_comment);
   return "untrusted comment: signature from minisign secret key\n" +
-         base64_encode(std::string(prehashed ? "ED" : "Ed") + key.key_id + sig) + "\ntrusted comment: " +
-         trusted_comment + "\n" + base64_encode(global) + "\n";
+         base64_encode(std::string(prehashed ? "ED" : "Ed") + key.key_id + sig) +
+         "\ntrusted comment: " + trusted_comment + "\n" + base64_encode(global) + "\n";
 }
 
 inline std::filesystem::path fixture(const char* name) {

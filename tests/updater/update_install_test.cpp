@@ -24,7 +24,8 @@ std::optional<std::string> check(const std::string& signature_text, const fs::pa
                                  const char* key = "test.pub") {
   auto signature = tovri::parse_minisign_signature(signature_text);
   if (auto* problem = std::get_if<std::string>(&signature)) return *problem;
-  return tovri::minisign_check_file(public_key(key), std::get<tovri::MinisignSignature>(signature), file);
+  return tovri::minisign_check_file(public_key(key), std::get<tovri::MinisignSignature>(signature),
+                                    file);
 }
 
 TEST(Minisign, ChecksBothFormsTheKeyIdAndTheTrustedComment) {
@@ -70,8 +71,10 @@ TEST(Minisign, ReadsThePublicKeyFileAsTheBuildSettingHoldsIt) {
   auto from_line = tovri::parse_minisign_key(text.substr(text.find('\n') + 1));
   ASSERT_TRUE(std::holds_alternative<tovri::MinisignKey>(from_file));
   ASSERT_TRUE(std::holds_alternative<tovri::MinisignKey>(from_line));
-  EXPECT_EQ(std::get<tovri::MinisignKey>(from_file).public_key, std::get<tovri::MinisignKey>(from_line).public_key);
-  for (const char* bad : {"", "untrusted comment: x\n", "untrusted comment: x\nRWRF\n", "untrusted comment: x\na b\n"}) {
+  EXPECT_EQ(std::get<tovri::MinisignKey>(from_file).public_key,
+            std::get<tovri::MinisignKey>(from_line).public_key);
+  for (const char* bad : {"", "untrusted comment: x\n", "untrusted comment: x\nRWRF\n",
+                          "untrusted comment: x\na b\n"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(tovri::parse_minisign_key(bad))) << bad;
   }
 }
@@ -153,9 +156,11 @@ TEST(InstallSwap, ReplacesTheWholeInstallationOrLeavesItAsItWas) {
   tovri::test::write_gzip(dir.path / "good.tar.gz", good);
   ASSERT_EQ(tovri::install_update_archive(dir.path / "good.tar.gz", root, 41), std::nullopt);
   EXPECT_EQ(tovri::test::file_bytes(root / "bin" / "tovri"), "exe new");
-  EXPECT_EQ(tovri::test::file_bytes(root / "lib" / "tovri" / "libtovri-shell-gtk.so"), "module new");
+  EXPECT_EQ(tovri::test::file_bytes(root / "lib" / "tovri" / "libtovri-shell-gtk.so"),
+            "module new");
   EXPECT_FALSE(fs::exists(root / "share" / "old-only"));
-  EXPECT_EQ(fs::status(root / "bin" / "tovri").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(fs::status(root / "bin" / "tovri").permissions() & fs::perms::owner_exec,
+            fs::perms::owner_exec);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3)
       << "nothing but the installation is left beside it";
 }

@@ -51,7 +51,8 @@ AutostartResult enable_autostart(const AutostartTarget& target) {
   }
   auto temporary = path;
   temporary += ".tovri-tmp";
-  if (auto error = write_file_flushed(temporary, autostart_desktop_entry(target.product_name, program), false)) {
+  if (auto error = write_file_flushed(
+          temporary, autostart_desktop_entry(target.product_name, program), false)) {
     return file_error_text("could not write " + temporary.string(), *error);
   }
   if (auto error = replace_file(temporary, path)) {

@@ -21,7 +21,8 @@ int visit(void* context, const tovri_desktop_window* window) noexcept try {
   WindowFacts facts;
   facts.kind = WindowKind{window->visible != 0, window->minimised != 0, window->tool != 0,
                           window->own_process != 0};
-  if (window->has_bounds) facts.bounds = PixelRect{window->left, window->top, window->right, window->bottom};
+  if (window->has_bounds)
+    facts.bounds = PixelRect{window->left, window->top, window->right, window->bottom};
   facts.scale = collecting.scale;
   return collect_front_window(collecting.list, facts) == Enumeration::go_on ? 1 : 0;
 } catch (...) {
@@ -30,7 +31,9 @@ int visit(void* context, const tovri_desktop_window* window) noexcept try {
 
 }  // namespace
 
-std::vector<FrontWindowRect> front_windows() { return front_windows_excluding(current_process_id()); }
+std::vector<FrontWindowRect> front_windows() {
+  return front_windows_excluding(current_process_id());
+}
 
 std::vector<FrontWindowRect> front_windows_excluding(std::uint32_t process_id) {
   const auto* module = desktop_module();

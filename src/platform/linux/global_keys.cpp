@@ -16,12 +16,14 @@ void on_hotkey(int id, int pressed) {
 
 }  // namespace
 
-GlobalKeyResult grab_global_key(std::uint32_t modifiers, const std::string& key, GlobalKeyHandler on_key) {
+GlobalKeyResult grab_global_key(std::uint32_t modifiers, const std::string& key,
+                                GlobalKeyHandler on_key) {
   const auto* module = desktop_module();
   if (module == nullptr) return {};
   HANDLER.store(on_key, std::memory_order_release);
-  static_assert(GLOBAL_KEY_SHIFT == TOVRI_HOTKEY_SHIFT && GLOBAL_KEY_CONTROL == TOVRI_HOTKEY_CONTROL &&
-                GLOBAL_KEY_ALT == TOVRI_HOTKEY_ALT && GLOBAL_KEY_SUPER == TOVRI_HOTKEY_SUPER);
+  static_assert(GLOBAL_KEY_SHIFT == TOVRI_HOTKEY_SHIFT &&
+                GLOBAL_KEY_CONTROL == TOVRI_HOTKEY_CONTROL && GLOBAL_KEY_ALT == TOVRI_HOTKEY_ALT &&
+                GLOBAL_KEY_SUPER == TOVRI_HOTKEY_SUPER);
   const int id = module->grab_hotkey(modifiers, key.c_str(), on_hotkey);
   if (id > 0) return {GlobalKeyGrab::grabbed, id};
   if (id == TOVRI_HOTKEY_TAKEN) return {GlobalKeyGrab::taken, 0};

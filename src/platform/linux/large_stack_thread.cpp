@@ -20,7 +20,8 @@ Failure run_on_large_stack(std::size_t stack_bytes, const std::function<void()>&
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);
   pthread_t thread;
-  if (rc == 0) rc = pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work));
+  if (rc == 0)
+    rc = pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work));
   pthread_attr_destroy(&attr);
   if (rc != 0) return std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")";
   pthread_join(thread, nullptr);

@@ -81,7 +81,8 @@ std::optional<Socket> listen_loopback(int backlog) {
 std::optional<std::uint16_t> local_port(const Socket& listener) {
   sockaddr_in a{};
   socklen_t len = sizeof a;
-  if (::getsockname(static_cast<int>(listener.handle()), reinterpret_cast<sockaddr*>(&a), &len) != 0)
+  if (::getsockname(static_cast<int>(listener.handle()), reinterpret_cast<sockaddr*>(&a), &len) !=
+      0)
     return std::nullopt;
   return ntohs(a.sin_port);
 }
@@ -101,8 +102,12 @@ bool set_nonblocking(Socket& s) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-bool set_send_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_SNDTIMEO, t); }
-bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_RCVTIMEO, t); }
+bool set_send_timeout(Socket& s, std::chrono::milliseconds t) {
+  return set_timeout(s, SO_SNDTIMEO, t);
+}
+bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) {
+  return set_timeout(s, SO_RCVTIMEO, t);
+}
 
 bool send_all(Socket& s, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -125,14 +130,16 @@ long receive_some(Socket& s, char* buffer, std::size_t size) {
   return static_cast<long>(n);
 }
 
-bool wait_readable(std::vector<SocketWait>& sockets, std::optional<std::chrono::milliseconds> timeout) {
+bool wait_readable(std::vector<SocketWait>& sockets,
+                   std::optional<std::chrono::milliseconds> timeout) {
   std::vector<pollfd> polls;
   polls.reserve(sockets.size());
   for (auto& s : sockets) {
     s.ready = false;
     polls.push_back(pollfd{static_cast<int>(s.socket->handle()), POLLIN, 0});
   }
-  const int ms = !timeout ? -1 : static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
+  const int ms =
+      !timeout ? -1 : static_cast<int>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
   const int r = ::poll(polls.data(), polls.size(), ms);
   if (r < 0) return errno == EINTR;
   for (std::size_t i = 0; i < polls.size(); ++i) sockets[i].ready = polls[i].revents != 0;

@@ -20,11 +20,11 @@ std::filesystem::path read_exe() {
 }
 
 // Taken while the process starts, before anything could replace the file.
-const std::filesystem::path kStartExe = read_exe();
+const std::filesystem::path START_EXE = read_exe();
 
 }  // namespace
 
-std::filesystem::path start_exe_path() { return kStartExe.empty() ? read_exe() : kStartExe; }
+std::filesystem::path start_exe_path() { return START_EXE.empty() ? read_exe() : START_EXE; }
 
 std::string restart_process(const std::filesystem::path& exe) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -38,6 +38,7 @@ std::string restart_process(const std::filesystem::path& exe) {
   }
   if (args.empty()) args.push_back(exe.string());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   ::execv(exe.c_str(), argv.data());

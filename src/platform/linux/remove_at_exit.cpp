@@ -34,7 +34,8 @@ void remove_if_still_ours() {
   if (fd < 0) return;
   struct stat st;
   bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == published.device &&
-              st.st_ino == published.inode && static_cast<std::size_t>(st.st_size) == published.size;
+              st.st_ino == published.inode &&
+              static_cast<std::size_t>(st.st_size) == published.size;
   char now[sizeof published.bytes + 1];
   std::size_t got = 0;
   while (same && got < sizeof now) {

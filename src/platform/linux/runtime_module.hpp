@@ -56,7 +56,8 @@ LoadedModule<Table> load_runtime_module(const char* file_name, const char* entry
     }
     const auto entry = library_function<const Table* (*)()>(library, entry_name);
     const Table* table = entry ? entry() : nullptr;
-    if (table != nullptr && table->abi_version == abi_version) return {library, table, ModuleProblem::none, {}};
+    if (table != nullptr && table->abi_version == abi_version)
+      return {library, table, ModuleProblem::none, {}};
     if (result.problem == ModuleProblem::missing) result.problem = ModuleProblem::mismatched;
   }
   return result;

@@ -11,8 +11,8 @@ namespace tovri {
 void write_text(OutputStream stream, std::string_view utf8) {
   std::FILE* f = stream == OutputStream::standard_output ? stdout : stderr;
   std::fflush(f);
-  HANDLE h = GetStdHandle(stream == OutputStream::standard_output ? STD_OUTPUT_HANDLE
-                                                                  : STD_ERROR_HANDLE);
+  HANDLE h =
+      GetStdHandle(stream == OutputStream::standard_output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
   if (h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) {
     std::wstring wide = widen(utf8);

@@ -14,9 +14,9 @@ namespace {
 
 FileError os_error(DWORD code) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::wstring text = n != 0 && buf != nullptr ? std::wstring(buf, n) : std::wstring();
   if (buf != nullptr) LocalFree(buf);
   // FormatMessage ends its texts with a line break.
@@ -53,13 +53,13 @@ FileResult write_all(HANDLE h, std::string_view bytes) {
 bool file_info_readable(const std::filesystem::path& path) {
   // Follows links, as the information of the file itself is wanted.
   FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return h.ok();
 }
 
 std::optional<FileAttributes> file_attributes(const std::filesystem::path& path) {
   FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h.h, &info)) return std::nullopt;
@@ -81,7 +81,7 @@ FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes
 
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path) {
   FileHandle h(CreateFileW(path.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) return std::nullopt;
   std::vector<wchar_t> buf(MAX_PATH + 1);
   for (;;) {
@@ -106,7 +106,7 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
 FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
   out.clear();
   FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   LARGE_INTEGER size;
   if (GetFileSizeEx(h.h, &size) && size.QuadPart > 0) {
@@ -124,7 +124,7 @@ FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) 
 FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
   FileHandle h(CreateFileW(to.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (h.ok()) FlushFileBuffers(h.h);  // a read-only copy cannot be opened so; it stays unflushed
   return std::nullopt;
 }
@@ -135,7 +135,7 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
   FileHandle h(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   if (auto e = write_all(h.h, bytes)) return e;
   if (!FlushFileBuffers(h.h)) return last_error();
@@ -180,7 +180,8 @@ FileResult create_folders(const std::filesystem::path& path) {
     DWORD code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) {
       attrs = GetFileAttributesW(path.c_str());
-      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+      if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
     }
     return os_error(code);
   }

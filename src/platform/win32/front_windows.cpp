@@ -57,6 +57,8 @@ std::vector<FrontWindowRect> front_windows_excluding(std::uint32_t process_id) {
   return std::move(collecting.list);
 }
 
-std::vector<FrontWindowRect> front_windows() { return front_windows_excluding(GetCurrentProcessId()); }
+std::vector<FrontWindowRect> front_windows() {
+  return front_windows_excluding(GetCurrentProcessId());
+}
 
 }  // namespace tovri

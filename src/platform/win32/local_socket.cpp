@@ -9,7 +9,9 @@ bool local_socket_path_fits(const std::filesystem::path&) { return false; }
 
 std::optional<Socket> connect_local_socket(const std::filesystem::path&) { return std::nullopt; }
 
-std::optional<Socket> listen_local_socket(const std::filesystem::path&, int) { return std::nullopt; }
+std::optional<Socket> listen_local_socket(const std::filesystem::path&, int) {
+  return std::nullopt;
+}
 
 std::optional<Socket> accept_local_socket(const Socket&) { return std::nullopt; }
 

@@ -69,12 +69,14 @@ std::optional<Socket> connect_loopback(std::uint16_t port, std::chrono::millisec
     FD_ZERO(&failed);
     FD_SET(raw(s), &writable);
     FD_SET(raw(s), &failed);
-    timeval tv{static_cast<long>(timeout.count() / 1000), static_cast<long>((timeout.count() % 1000) * 1000)};
+    timeval tv{static_cast<long>(timeout.count() / 1000),
+               static_cast<long>((timeout.count() % 1000) * 1000)};
     if (select(0, nullptr, &writable, &failed, &tv) <= 0) return std::nullopt;
     if (FD_ISSET(raw(s), &failed) || !FD_ISSET(raw(s), &writable)) return std::nullopt;
     int err = 0;
     int len = sizeof err;
-    if (getsockopt(raw(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 || err != 0)
+    if (getsockopt(raw(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0 ||
+        err != 0)
       return std::nullopt;
   }
   nonblocking = 0;
@@ -115,8 +117,12 @@ bool set_nonblocking(Socket& s) {
   return ioctlsocket(raw(s), FIONBIO, &nonblocking) == 0;
 }
 
-bool set_send_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_SNDTIMEO, t); }
-bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) { return set_timeout(s, SO_RCVTIMEO, t); }
+bool set_send_timeout(Socket& s, std::chrono::milliseconds t) {
+  return set_timeout(s, SO_SNDTIMEO, t);
+}
+bool set_receive_timeout(Socket& s, std::chrono::milliseconds t) {
+  return set_timeout(s, SO_RCVTIMEO, t);
+}
 
 bool send_all(Socket& s, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -135,14 +141,16 @@ long receive_some(Socket& s, char* buffer, std::size_t size) {
   return error == WSAEWOULDBLOCK || error == WSAETIMEDOUT ? RECEIVE_NOTHING_YET : -1;
 }
 
-bool wait_readable(std::vector<SocketWait>& sockets, std::optional<std::chrono::milliseconds> timeout) {
+bool wait_readable(std::vector<SocketWait>& sockets,
+                   std::optional<std::chrono::milliseconds> timeout) {
   std::vector<WSAPOLLFD> polls;
   polls.reserve(sockets.size());
   for (auto& s : sockets) {
     s.ready = false;
     polls.push_back(WSAPOLLFD{raw(*s.socket), POLLRDNORM, 0});
   }
-  const INT ms = !timeout ? -1 : static_cast<INT>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
+  const INT ms =
+      !timeout ? -1 : static_cast<INT>(std::clamp<long long>(timeout->count(), 0, INT_MAX));
   if (polls.empty()) {
     Sleep(ms < 0 ? INFINITE : static_cast<DWORD>(ms));
     return true;

@@ -7,6 +7,8 @@ namespace tovri {
 std::filesystem::path start_exe_path() { return current_exe_path(); }
 
 // Windows updates run their installer, which starts the program itself.
-std::string restart_process(const std::filesystem::path&) { return "restarting is not built on Windows"; }
+std::string restart_process(const std::filesystem::path&) {
+  return "restarting is not built on Windows";
+}
 
 }  // namespace tovri

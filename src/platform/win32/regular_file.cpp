@@ -13,15 +13,18 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
   // With the reparse-point flag a link is opened itself, and refused below.
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (links == Links::refuse) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, flags, nullptr));
+  FileHandle h(CreateFileW(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, flags, nullptr));
   if (h.h == INVALID_HANDLE_VALUE) return std::nullopt;
   // Pipes and character devices (NUL, CON, COM1) are not disk files.
   if (GetFileType(h.h) != FILE_TYPE_DISK) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h.h, &info)) return std::nullopt;
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return std::nullopt;
-  const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+    return std::nullopt;
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > max_bytes) return std::nullopt;
   std::string out;
   out.reserve(static_cast<std::size_t>(size));

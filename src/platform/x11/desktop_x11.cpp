@@ -61,12 +61,13 @@ void ungrab_hotkeys() {
 }
 
 const tovri_desktop_module MODULE = {
-    TOVRI_DESKTOP_ABI_VERSION, idle_ms, fullscreen_active, front_windows, watch_keys, pointer_position,
-    grab_hotkey, ungrab_hotkeys,
+    TOVRI_DESKTOP_ABI_VERSION, idle_ms,     fullscreen_active, front_windows, watch_keys,
+    pointer_position,          grab_hotkey, ungrab_hotkeys,
 };
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const tovri_desktop_module* tovri_desktop_module_v1() {
+extern "C" __attribute__((visibility("default"))) const tovri_desktop_module*
+tovri_desktop_module_v1() {
   return &MODULE;
 }

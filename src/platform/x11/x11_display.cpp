@@ -62,14 +62,14 @@ Query::~Query() {
 
 Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
-std::optional<std::vector<unsigned long>> long_property(Display* display, Window window, Atom property,
-                                                        Atom type) {
+std::optional<std::vector<unsigned long>> long_property(Display* display, Window window,
+                                                        Atom property, Atom type) {
   Atom actual_type = None;
   int actual_format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual_type,
-                                        &actual_format, &count, &after, &data);
+  const int status = XGetWindowProperty(display, window, property, 0, 1024, False, type,
+                                        &actual_type, &actual_format, &count, &after, &data);
   if (status != Success || actual_type != type || actual_format != 32 || data == nullptr) {
     if (data != nullptr) XFree(data);
     return std::nullopt;

@@ -50,7 +50,7 @@ class ErrorTrap {
 
 // A property of 32-bit items (CARDINAL, ATOM, WINDOW) as whole numbers; nothing when missing or
 // when the window is gone.
-std::optional<std::vector<unsigned long>> long_property(Display* display, Window window, Atom property,
-                                                        Atom type);
+std::optional<std::vector<unsigned long>> long_property(Display* display, Window window,
+                                                        Atom property, Atom type);
 
 }  // namespace tovri::x11

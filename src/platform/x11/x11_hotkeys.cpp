@@ -93,7 +93,8 @@ void run_events(Hotkeys& h) {
       while (XPending(h.display) > 0) {
         XEvent event;
         XNextEvent(h.display, &event);
-        if (event.type == KeyPress || event.type == KeyRelease) dispatch(h, event.xkey, event.type == KeyPress);
+        if (event.type == KeyPress || event.type == KeyRelease)
+          dispatch(h, event.xkey, event.type == KeyPress);
       }
     }
     pollfd fds[2] = {{fd, POLLIN, 0}, {h.wake, POLLIN, 0}};

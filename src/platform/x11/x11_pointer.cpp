@@ -12,7 +12,8 @@ int pointer_position(std::int32_t* x, std::int32_t* y) {
   int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
   unsigned mask = 0;
   // False only when the pointer is on another screen of the display: no position on ours.
-  if (!XQueryPointer(query.display, query.root, &root, &child, &root_x, &root_y, &window_x, &window_y, &mask)) {
+  if (!XQueryPointer(query.display, query.root, &root, &child, &root_x, &root_y, &window_x,
+                     &window_y, &mask)) {
     return 0;
   }
   *x = root_x;

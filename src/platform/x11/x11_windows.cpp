@@ -56,12 +56,12 @@ int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* co
   const Atom hidden = atom(d, "_NET_WM_STATE_HIDDEN");
   const Atom window_type = atom(d, "_NET_WM_WINDOW_TYPE");
   const std::vector<Atom> tool_types = {
-      atom(d, "_NET_WM_WINDOW_TYPE_UTILITY"),      atom(d, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-      atom(d, "_NET_WM_WINDOW_TYPE_MENU"),         atom(d, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
-      atom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU"),   atom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP"),
-      atom(d, "_NET_WM_WINDOW_TYPE_COMBO"),        atom(d, "_NET_WM_WINDOW_TYPE_DND"),
-      atom(d, "_NET_WM_WINDOW_TYPE_DOCK"),         atom(d, "_NET_WM_WINDOW_TYPE_DESKTOP"),
-      atom(d, "_NET_WM_WINDOW_TYPE_SPLASH"),       atom(d, "_NET_WM_WINDOW_TYPE_NOTIFICATION")};
+      atom(d, "_NET_WM_WINDOW_TYPE_UTILITY"),    atom(d, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
+      atom(d, "_NET_WM_WINDOW_TYPE_MENU"),       atom(d, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"),
+      atom(d, "_NET_WM_WINDOW_TYPE_POPUP_MENU"), atom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP"),
+      atom(d, "_NET_WM_WINDOW_TYPE_COMBO"),      atom(d, "_NET_WM_WINDOW_TYPE_DND"),
+      atom(d, "_NET_WM_WINDOW_TYPE_DOCK"),       atom(d, "_NET_WM_WINDOW_TYPE_DESKTOP"),
+      atom(d, "_NET_WM_WINDOW_TYPE_SPLASH"),     atom(d, "_NET_WM_WINDOW_TYPE_NOTIFICATION")};
   const Atom pid = atom(d, "_NET_WM_PID");
   const Atom frame_extents = atom(d, "_NET_FRAME_EXTENTS");
   const Atom shadow_extents = atom(d, "_GTK_FRAME_EXTENTS");

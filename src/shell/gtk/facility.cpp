@@ -32,7 +32,9 @@ void on_loop(GtkShell& shell, std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run, new Task{&shell, std::move(work)}, drop);
 }
 
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 }  // namespace
 
@@ -91,8 +93,7 @@ int call_facility(GtkShell& shell, const char* facility, const char* command, st
       shell.host.reply(shell.host.context, token, ok ? 1 : 0, text.c_str());
     });
   };
-  const FacilityCall call{shell, command_name, args, view, calling,
-                          FacilityReply(sink, name)};
+  const FacilityCall call{shell, command_name, args, view, calling, FacilityReply(sink, name)};
   try {
     handler(call);
   } catch (const std::exception& e) {

@@ -19,8 +19,9 @@ std::optional<std::string> text_arg(const FacilityCall& call, std::string_view k
 
 void message(const FacilityCall& call) {
   MessageDialogText text;
-  for (auto [key, out] : {std::pair{"title", &text.title}, std::pair{"message", &text.message},
-                          std::pair{"okLabel", &text.ok_label}, std::pair{"cancelLabel", &text.cancel_label}}) {
+  for (auto [key, out] :
+       {std::pair{"title", &text.title}, std::pair{"message", &text.message},
+        std::pair{"okLabel", &text.ok_label}, std::pair{"cancelLabel", &text.cancel_label}}) {
     auto value = text_arg(call, key);
     if (!value) return;
     *out = std::move(*value);

@@ -12,11 +12,8 @@ void run(const FacilityCall& call) { answer_surface(call, "tray"); }
 
 extern const FacilityCommands TRAY_FACILITY;
 const FacilityCommands TRAY_FACILITY{
-    {"new", run},
-    {"set_icon", run},
-    {"set_icon_as_template", run},
-    {"set_menu", run},
-    {"set_tooltip", run},
+    {"new", run},      {"set_icon", run},    {"set_icon_as_template", run},
+    {"set_menu", run}, {"set_tooltip", run},
 };
 
 }  // namespace tovri::gtk

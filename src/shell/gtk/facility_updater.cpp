@@ -20,7 +20,8 @@ std::shared_ptr<Updater> updater_of(const GtkShell& shell, std::string& error) {
   const Json& settings = shell.updater_settings;
   UpdaterSettings s;
   try {
-    for (const auto& endpoint : settings.at("endpoints")) s.endpoints.push_back(endpoint.get<std::string>());
+    for (const auto& endpoint : settings.at("endpoints"))
+      s.endpoints.push_back(endpoint.get<std::string>());
     s.pubkey = settings.at("pubkey").get<std::string>();
     s.current_version = settings.at("version").get<std::string>();
     s.exe = settings.at("exe").get<std::string>();
@@ -34,8 +35,10 @@ std::shared_ptr<Updater> updater_of(const GtkShell& shell, std::string& error) {
 }
 
 Json record_json(const OfferedUpdate& update) {
-  return {{"version", update.version}, {"currentVersion", update.current_version},
-          {"date", update.date},       {"body", update.notes}};
+  return {{"version", update.version},
+          {"currentVersion", update.current_version},
+          {"date", update.date},
+          {"body", update.notes}};
 }
 
 // Runs `work` off the loop thread with the call's reply.
@@ -63,11 +66,14 @@ void check(const FacilityCall& call) {
 }
 
 void download(const FacilityCall& call) {
-  off_loop(call, [](Updater& updater, const FacilityReply& reply) { answer(reply, updater.download({})); });
+  off_loop(call, [](Updater& updater, const FacilityReply& reply) {
+    answer(reply, updater.download({}));
+  });
 }
 
 void install(const FacilityCall& call) {
-  off_loop(call, [](Updater& updater, const FacilityReply& reply) { answer(reply, updater.install()); });
+  off_loop(call,
+           [](Updater& updater, const FacilityReply& reply) { answer(reply, updater.install()); });
 }
 
 void download_and_install(const FacilityCall& call) {

@@ -30,7 +30,8 @@ struct WebWindow {
   unsigned functions = 0;  // GdkWMFunction the window manager may offer; 0: all
   bool ignore_cursor = false;
   bool transparent = false;
-  bool shapeable = false;  // a transparent window painting without GL, so it can be cut to its outline
+  bool shapeable =
+      false;  // a transparent window painting without GL, so it can be cut to its outline
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
@@ -42,11 +43,12 @@ struct GtkShell {
   std::atomic<bool> ended{false};
   std::atomic<int> exit_code{0};
   WebKitWebContext* context = nullptr;
-  std::string scheme;       // "tovri"
-  std::string origin;       // "tovri://localhost"
+  std::string scheme;  // "tovri"
+  std::string origin;  // "tovri://localhost"
   std::uint64_t next_view = 1;
   std::map<std::string, WebWindow*> windows;  // by label
-  Json updater_settings;  // the updater's endpoints, key, running version, executable and process id
+  Json
+      updater_settings;  // the updater's endpoints, key, running version, executable and process id
 };
 
 // Copies `text` into memory the caller frees with the module's `free_text`.

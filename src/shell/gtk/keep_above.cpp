@@ -9,8 +9,8 @@ namespace tovri::gtk {
 namespace {
 
 bool manager_keeps_above(GdkScreen* screen) {
-  return gdk_x11_screen_supports_net_wm_hint(
-      screen, gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
+  return gdk_x11_screen_supports_net_wm_hint(screen,
+                                             gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
 }
 
 GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
@@ -38,8 +38,8 @@ void keep_above_without_manager(GtkWidget* widget) {
   GdkScreen* screen = gtk_widget_get_screen(widget);
   if (!GDK_IS_X11_SCREEN(screen)) return;
   GdkWindow* root = gdk_screen_get_root_window(screen);
-  gdk_window_set_events(root,
-                        static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
+  gdk_window_set_events(
+      root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
   gdk_window_add_filter(root, on_root_event, widget);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), nullptr);
 }

@@ -51,11 +51,13 @@ void show_message_dialog(GtkWindow* parent, const MessageDialogText& text,
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text.title.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(text.cancel_label).c_str(), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(text.cancel_label).c_str(),
+                        GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(text.ok_label).c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-  gtk_window_set_position(GTK_WINDOW(dialog), parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  gtk_window_set_position(GTK_WINDOW(dialog),
+                          parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
 
   auto* pending = new PendingDialog{std::move(answered)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);

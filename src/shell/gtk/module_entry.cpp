@@ -149,8 +149,8 @@ int window_call(void* handle, const char* label, const char* op, const char* arg
   auto answer = std::make_shared<std::pair<bool, std::string>>(false, "");
   {
     auto sink = [answer](bool ok, std::string text) { *answer = {ok, std::move(text)}; };
-    const FacilityCall call{*shell, command, args, 0, target,
-                            FacilityReply(sink, "plugin:window|" + command)};
+    const FacilityCall call{*shell, command, args,
+                            0,      target,  FacilityReply(sink, "plugin:window|" + command)};
     try {
       handler(call);
     } catch (const std::exception& e) {
@@ -192,13 +192,24 @@ int eval(void* handle, uint64_t view, const char* script) {
 void free_text(char* text) { std::free(text); }
 
 const tovri_shell_module MODULE = {
-    TOVRI_SHELL_ABI_VERSION, create, run, quit, invoke, on_loop_thread,
-    build_window, window_call, facility_call, facility_commands, eval, free_text,
+    TOVRI_SHELL_ABI_VERSION,
+    create,
+    run,
+    quit,
+    invoke,
+    on_loop_thread,
+    build_window,
+    window_call,
+    facility_call,
+    facility_commands,
+    eval,
+    free_text,
 };
 
 }  // namespace
 }  // namespace tovri::gtk
 
-extern "C" __attribute__((visibility("default"))) const tovri_shell_module* tovri_shell_module_v1() {
+extern "C" __attribute__((visibility("default"))) const tovri_shell_module*
+tovri_shell_module_v1() {
   return &tovri::gtk::MODULE;
 }

@@ -11,19 +11,15 @@ extern const FacilityCommands MENU_FACILITY;
 extern const FacilityCommands TRAY_FACILITY;
 extern const FacilityCommands RESOURCES_FACILITY;
 extern const FacilityCommands OPENER_FACILITY;
-extern const FacilityCommands DIALOG_FACILITY;  // facility_dialog.cpp
+extern const FacilityCommands DIALOG_FACILITY;   // facility_dialog.cpp
 extern const FacilityCommands UPDATER_FACILITY;  // facility_updater.cpp
 
 const std::map<std::string_view, const FacilityCommands*>& module_facilities() {
   static const std::map<std::string_view, const FacilityCommands*> table{
-      {"window", &WINDOW_FACILITY},
-      {"image", &IMAGE_FACILITY},
-      {"menu", &MENU_FACILITY},
-      {"tray", &TRAY_FACILITY},
-      {"resources", &RESOURCES_FACILITY},
-      {"opener", &OPENER_FACILITY},
-      {"dialog", &DIALOG_FACILITY},
-      {"updater", &UPDATER_FACILITY},
+      {"window", &WINDOW_FACILITY},       {"image", &IMAGE_FACILITY},
+      {"menu", &MENU_FACILITY},           {"tray", &TRAY_FACILITY},
+      {"resources", &RESOURCES_FACILITY}, {"opener", &OPENER_FACILITY},
+      {"dialog", &DIALOG_FACILITY},       {"updater", &UPDATER_FACILITY},
   };
   return table;
 }

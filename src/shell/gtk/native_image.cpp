@@ -21,7 +21,8 @@ GdkPixbuf* image_from_args(const Json& args, std::string& error) {
   const auto width = side(args, "width");
   const auto height = side(args, "height");
   if (!width || !height) {
-    error = "invalid args `width`, `height` for command `new`: expected whole numbers from 1 to 1024";
+    error =
+        "invalid args `width`, `height` for command `new`: expected whole numbers from 1 to 1024";
     return nullptr;
   }
   auto bytes = args.find("rgba");
@@ -31,11 +32,13 @@ GdkPixbuf* image_from_args(const Json& args, std::string& error) {
   }
   const std::size_t expected = static_cast<std::size_t>(*width * *height * 4);
   if (bytes->size() != expected) {
-    error = "the picture has " + std::to_string(bytes->size()) + " bytes where " + std::to_string(*width) + " x " +
-            std::to_string(*height) + " RGBA needs " + std::to_string(expected);
+    error = "the picture has " + std::to_string(bytes->size()) + " bytes where " +
+            std::to_string(*width) + " x " + std::to_string(*height) + " RGBA needs " +
+            std::to_string(expected);
     return nullptr;
   }
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width), static_cast<int>(*height));
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width),
+                                     static_cast<int>(*height));
   if (pixbuf == nullptr) {
     error = "out of memory for the picture";
     return nullptr;
@@ -48,7 +51,8 @@ GdkPixbuf* image_from_args(const Json& args, std::string& error) {
       const Json& b = (*bytes)[i];
       if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
         g_object_unref(pixbuf);
-        error = "invalid args `rgba` for command `new`: byte " + std::to_string(i) + " is not a whole number from 0 to 255";
+        error = "invalid args `rgba` for command `new`: byte " + std::to_string(i) +
+                " is not a whole number from 0 to 255";
         return nullptr;
       }
       pixels[y * stride + x] = static_cast<guchar>(b.get<std::int64_t>());

@@ -63,7 +63,8 @@ bool fill(GtkShell& shell, std::uint64_t view, GtkMenuShell* menu, const Json& i
       GtkWidget* sub = gtk_menu_new();
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), sub);
       gtk_menu_shell_append(menu, entry);
-      if (!fill(shell, view, GTK_MENU_SHELL(sub), item.contains("items") ? item["items"] : Json(), depth + 1, error)) {
+      if (!fill(shell, view, GTK_MENU_SHELL(sub), item.contains("items") ? item["items"] : Json(),
+                depth + 1, error)) {
         return false;
       }
       continue;
@@ -86,8 +87,8 @@ bool fill(GtkShell& shell, std::uint64_t view, GtkMenuShell* menu, const Json& i
       entry = gtk_menu_item_new_with_label(text->c_str());
     }
     gtk_widget_set_sensitive(entry, flag_of(item, "enabled", true));
-    g_signal_connect_data(entry, "activate", G_CALLBACK(raise_menu_event), new ItemTarget{&shell, view, *id},
-                          free_target, GConnectFlags(0));
+    g_signal_connect_data(entry, "activate", G_CALLBACK(raise_menu_event),
+                          new ItemTarget{&shell, view, *id}, free_target, GConnectFlags(0));
     gtk_menu_shell_append(menu, entry);
   }
   return true;
@@ -95,7 +96,8 @@ bool fill(GtkShell& shell, std::uint64_t view, GtkMenuShell* menu, const Json& i
 
 }  // namespace
 
-GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items, std::string& error) {
+GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items,
+                         std::string& error) {
   GtkWidget* menu = gtk_menu_new();
   g_object_ref_sink(menu);
   if (!fill(shell, view, GTK_MENU_SHELL(menu), items, 0, error)) {
@@ -119,9 +121,11 @@ bool popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu, std::s
   // The page's call carries no input event, so the pointer's place over the window stands in.
   int x = 0, y = 0;
   gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
-  if (gtk_menu_get_attach_widget(menu) == nullptr) gtk_menu_attach_to_widget(menu, GTK_WIDGET(w->window), nullptr);
+  if (gtk_menu_get_attach_widget(menu) == nullptr)
+    gtk_menu_attach_to_widget(menu, GTK_WIDGET(w->window), nullptr);
   const GdkRectangle at{x, y, 1, 1};
-  gtk_menu_popup_at_rect(menu, window, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  gtk_menu_popup_at_rect(menu, window, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                         nullptr);
   return true;
 }
 

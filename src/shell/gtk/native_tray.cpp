@@ -60,13 +60,14 @@ IconFolder ICONS;
 
 }  // namespace
 
-AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu, const std::string& tooltip,
-                       std::string& error) {
+AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
+                       const std::string& tooltip, std::string& error) {
   // The icon by its full path, not a theme folder and a name: the library's fallback to the
   // older tray reads past the end of the theme's search path list when given a folder.
   auto file = ICONS.write(icon, error);
   if (!file) return nullptr;
-  AppIndicator* tray = app_indicator_new(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  AppIndicator* tray =
+      app_indicator_new(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (tray == nullptr) {
     error = "the tray icon could not be made";
     return nullptr;
@@ -86,6 +87,8 @@ bool tray_set_icon(AppIndicator* tray, GdkPixbuf* icon, std::string& error) {
 
 void tray_set_menu(AppIndicator* tray, GtkMenu* menu) { app_indicator_set_menu(tray, menu); }
 
-void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip) { app_indicator_set_title(tray, tooltip.c_str()); }
+void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip) {
+  app_indicator_set_title(tray, tooltip.c_str());
+}
 
 }  // namespace tovri::gtk

@@ -30,7 +30,8 @@ bool open_url(const Json& args, std::string& error) {
   }
   GError* launch_error = nullptr;
   if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &launch_error)) {
-    error = "could not open the address: " + std::string(launch_error ? launch_error->message : "no browser");
+    error = "could not open the address: " +
+            std::string(launch_error ? launch_error->message : "no browser");
     g_clear_error(&launch_error);
     return false;
   }

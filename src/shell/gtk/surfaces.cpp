@@ -33,7 +33,8 @@ void release(Resource& r) {
   } else if (auto* menu = std::get_if<MenuResource>(&r)) {
     // A menu popped up belongs to its window's toplevel until destroyed; one handed to the tray
     // may still be read there, so only our reference goes.
-    if (gtk_menu_get_attach_widget(menu->menu) != nullptr) gtk_widget_destroy(GTK_WIDGET(menu->menu));
+    if (gtk_menu_get_attach_widget(menu->menu) != nullptr)
+      gtk_widget_destroy(GTK_WIDGET(menu->menu));
     g_object_unref(menu->menu);
   } else if (auto* tray = std::get_if<AppIndicator*>(&r)) {
     app_indicator_set_status(*tray, APP_INDICATOR_STATUS_PASSIVE);
@@ -67,7 +68,8 @@ std::optional<std::string> text_arg(const Json& args, const char* key, std::stri
 
 bool tray_id_taken(const std::string& id) {
   for (auto& [rid, r] : resources().items) {
-    if (auto* tray = std::get_if<AppIndicator*>(&r); tray && id == app_indicator_get_id(*tray)) return true;
+    if (auto* tray = std::get_if<AppIndicator*>(&r); tray && id == app_indicator_get_id(*tray))
+      return true;
   }
   return false;
 }
@@ -82,8 +84,8 @@ bool made(std::string& result, std::int64_t rid) {
   return true;
 }
 
-bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key, const Json& args,
-         std::string& result) {
+bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key,
+         const Json& args, std::string& result) {
   std::string& error = result;
   auto& r = resources();
   if (key == "image|new") {
@@ -91,7 +93,8 @@ bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const st
     return image && made(result, r.add(image));
   }
   if (key == "menu|new") {
-    GtkMenu* menu = menu_from_items(shell, view, args.contains("items") ? args["items"] : Json(), error);
+    GtkMenu* menu =
+        menu_from_items(shell, view, args.contains("items") ? args["items"] : Json(), error);
     return menu && made(result, r.add(MenuResource{menu}));
   }
   if (key == "menu|popup") {
@@ -100,7 +103,8 @@ bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const st
   }
   if (key == "resources|close") {
     auto it = args.find("rid");
-    auto found = it != args.end() && it->is_number_integer() ? r.items.find(it->get<std::int64_t>()) : r.items.end();
+    auto found = it != args.end() && it->is_number_integer() ? r.items.find(it->get<std::int64_t>())
+                                                             : r.items.end();
     if (found == r.items.end()) {
       error = "invalid args `rid`: no resource with that id";
       return false;
@@ -121,7 +125,8 @@ bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const st
     if (!icon) return false;
     auto* menu = find<MenuResource>(args, "menu", "menu", error);
     if (!menu) return false;
-    auto tooltip = args.contains("tooltip") ? text_arg(args, "tooltip", error) : std::optional<std::string>(*id);
+    auto tooltip = args.contains("tooltip") ? text_arg(args, "tooltip", error)
+                                            : std::optional<std::string>(*id);
     if (!tooltip) return false;
     AppIndicator* tray = tray_new(*id, *icon, menu->menu, *tooltip, error);
     return tray && made(result, r.add(tray));
@@ -155,8 +160,8 @@ bool run(GtkShell& shell, std::uint64_t view, const std::string& label, const st
 
 }  // namespace
 
-bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key,
-                  const Json& args, std::string& result) {
+bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label,
+                  const std::string& key, const Json& args, std::string& result) {
   return run(shell, view, label, key, args.is_object() ? args : Json::object(), result);
 }
 

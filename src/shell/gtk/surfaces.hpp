@@ -17,8 +17,8 @@ struct MenuResource {
 
 // The image, menu, tray, resources and opener commands by their keys "<facility>|<command>":
 // true and the JSON result, or false and the error text. `view` hears the menus' items.
-bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label, const std::string& key,
-                  const Json& args, std::string& result);
+bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label,
+                  const std::string& key, const Json& args, std::string& result);
 // Answers a facility call through `call_surface`.
 struct FacilityCall;
 void answer_surface(const FacilityCall& call, const char* facility);
@@ -29,14 +29,15 @@ GdkPixbuf* image_from_args(const Json& args, std::string& error);
 
 // A GtkMenu from the page's items; its items raise `menu-event` with their id on the web view
 // `view`. Nothing and `error` for items that do not parse.
-GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items, std::string& error);
+GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items,
+                         std::string& error);
 // Pops the menu up at the pointer over the window `label`.
 bool popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu, std::string& error);
 
 // The tray icon (a StatusNotifierItem with its menu over dbusmenu, or the older tray where no
 // StatusNotifierWatcher runs).
-AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu, const std::string& tooltip,
-                       std::string& error);
+AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
+                       const std::string& tooltip, std::string& error);
 bool tray_set_icon(AppIndicator* tray, GdkPixbuf* icon, std::string& error);
 void tray_set_menu(AppIndicator* tray, GtkMenu* menu);
 void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip);

@@ -88,8 +88,8 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   const char* uri = webkit_web_view_get_uri(window->view);
-  window->shell->host.message(window->shell->host.context, window->view_id,
-                              window->label.c_str(), uri ? uri : "", text ? text : "");
+  window->shell->host.message(window->shell->host.context, window->view_id, window->label.c_str(),
+                              uri ? uri : "", text ? text : "");
   g_free(text);
 }
 
@@ -106,8 +106,8 @@ void report_position(GtkWidget* widget, WebWindow* window) {
     window->has_moved = true;
     window->moved_x = x;
     window->moved_y = y;
-    window->shell->host.moved(window->shell->host.context, window->view_id,
-                              window->label.c_str(), x, y);
+    window->shell->host.moved(window->shell->host.context, window->view_id, window->label.c_str(),
+                              x, y);
   }
 }
 
@@ -220,6 +220,7 @@ void setup_web_context(GtkShell& shell, const Json& options) {
   }
   if (!languages.empty()) {
     std::vector<const char*> list;
+    list.reserve(languages.size() + 1);
     for (const auto& tag : languages) list.push_back(tag.c_str());
     list.push_back(nullptr);
     webkit_web_context_set_preferred_languages(shell.context, list.data());
@@ -336,9 +337,9 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   if (!bridge.empty()) {
     const std::string pattern = shell.origin + "/*";
     const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
-        bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }

@@ -143,7 +143,8 @@ void available_monitors(const FacilityCall& call) {
   GdkDisplay* display = gdk_display_get_default();
   Json list = Json::array();
   const int count = gdk_display_get_n_monitors(display);
-  for (int i = 0; i < count; ++i) list.push_back(monitor_record(gdk_display_get_monitor(display, i), i));
+  for (int i = 0; i < count; ++i)
+    list.push_back(monitor_record(gdk_display_get_monitor(display, i), i));
   call.reply.ok(list);
 }
 
@@ -246,7 +247,8 @@ void set_size(const FacilityCall& call, WebWindow& w) {
 
 void set_title(const FacilityCall& call, WebWindow& w) {
   auto it = call.args.find("title");
-  if (it == call.args.end() || !it->is_string()) return call.reject_args("title", "expected a string");
+  if (it == call.args.end() || !it->is_string())
+    return call.reject_args("title", "expected a string");
   gtk_window_set_title(w.window, it->get<std::string>().c_str());
   call.reply.ok(nullptr);
 }

@@ -37,7 +37,8 @@ void prepare_transparent_view(WebWindow& w) {
   w.shapeable = !gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(w.window)));
   if (w.shapeable) {
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 }
 
@@ -65,7 +66,8 @@ Failure set_drawn_shape(WebWindow& w, const Json& args) {
     return invalid_args("rects", "set_shape", "expected x, y, width, height after each other");
   }
   if (it->size() / 4 > MAX_RECTS) {
-    return invalid_args("rects", "set_shape", "more than " + std::to_string(MAX_RECTS) + " rectangles");
+    return invalid_args("rects", "set_shape",
+                        "more than " + std::to_string(MAX_RECTS) + " rectangles");
   }
   std::vector<cairo_rectangle_int_t> rects;
   rects.reserve(it->size() / 4);
@@ -73,9 +75,9 @@ Failure set_drawn_shape(WebWindow& w, const Json& args) {
     double x, y, width, height;
     if (!whole_number((*it)[i], -MAX_EXTENT, x) || !whole_number((*it)[i + 1], -MAX_EXTENT, y) ||
         !whole_number((*it)[i + 2], 1, width) || !whole_number((*it)[i + 3], 1, height)) {
-      return invalid_args("rects", "set_shape",
-                          "rectangle " + std::to_string(i / 4) +
-                              " is not whole pixels with a positive size");
+      return invalid_args(
+          "rects", "set_shape",
+          "rectangle " + std::to_string(i / 4) + " is not whole pixels with a positive size");
     }
     rects.push_back({static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                      static_cast<int>(height)});

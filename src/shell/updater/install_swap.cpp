@@ -20,7 +20,9 @@ bool exchange(const std::filesystem::path& a, const std::filesystem::path& b, in
 #ifdef RENAME_EXCHANGE
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return true;
 #else
-  if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */) == 0) return true;
+  if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), 2 /* RENAME_EXCHANGE */) ==
+      0)
+    return true;
 #endif
   error = errno;
   return false;
@@ -42,7 +44,8 @@ std::optional<std::string> install_update_archive(const std::filesystem::path& a
   remove_quietly(staging);
   std::error_code ec;
   if (!std::filesystem::create_directory(staging, ec) || ec) {
-    return "the update cannot be unpacked beside the installation: " + (ec ? ec.message() : "the folder exists");
+    return "the update cannot be unpacked beside the installation: " +
+           (ec ? ec.message() : "the folder exists");
   }
   if (auto problem = unpack_update_archive(archive, staging)) {
     remove_quietly(staging);

@@ -43,9 +43,11 @@ bool ensure_sodium() { return sodium_init() >= 0; }
 
 std::variant<MinisignKey, std::string> parse_minisign_key(std::string_view text) {
   auto lines = lines_of(text);
-  if (!lines.empty() && lines.front().substr(0, UNTRUSTED.size()) == UNTRUSTED) lines.erase(lines.begin());
+  if (!lines.empty() && lines.front().substr(0, UNTRUSTED.size()) == UNTRUSTED)
+    lines.erase(lines.begin());
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (lines.size() != 1 || !base64_text(lines[0])) return std::string("the public key is not a minisign key");
+  if (lines.size() != 1 || !base64_text(lines[0]))
+    return std::string("the public key is not a minisign key");
   const std::string bytes = base64_decode(lines[0]);
   if (bytes.size() != 42 || bytes.compare(0, 2, "Ed") != 0) {
     return std::string("the public key is not a minisign Ed25519 key");
@@ -60,12 +62,14 @@ std::variant<MinisignSignature, std::string> parse_minisign_signature(std::strin
   auto lines = lines_of(text);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   if (lines.size() != 4 || lines[0].substr(0, UNTRUSTED.size()) != UNTRUSTED ||
-      lines[2].substr(0, TRUSTED.size()) != TRUSTED || !base64_text(lines[1]) || !base64_text(lines[3])) {
+      lines[2].substr(0, TRUSTED.size()) != TRUSTED || !base64_text(lines[1]) ||
+      !base64_text(lines[3])) {
     return std::string("the signature is not a minisign signature");
   }
   const std::string sig = base64_decode(lines[1]);
   const std::string global = base64_decode(lines[3]);
-  if (sig.size() != 74 || global.size() != 64) return std::string("the signature is not a minisign signature");
+  if (sig.size() != 74 || global.size() != 64)
+    return std::string("the signature is not a minisign signature");
   MinisignSignature out;
   if (sig.compare(0, 2, "ED") == 0) {
     out.prehashed = true;
@@ -94,7 +98,8 @@ std::array<unsigned char, 64> MinisignHasher::finish() {
   return hash;
 }
 
-std::optional<std::string> minisign_check(const MinisignKey& key, const MinisignSignature& signature,
+std::optional<std::string> minisign_check(const MinisignKey& key,
+                                          const MinisignSignature& signature,
                                           std::string_view message_or_hash) {
   if (!ensure_sodium()) return std::string("the signature library could not start");
   if (signature.key_id != key.key_id) return std::string("the update is signed by another key");
@@ -104,18 +109,21 @@ std::optional<std::string> minisign_check(const MinisignKey& key, const Minisign
     return std::string("the update's signature does not match");
   }
   // The trusted comment is signed together with the signature itself.
-  std::string global(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
+  std::string global(reinterpret_cast<const char*>(signature.signature.data()),
+                     signature.signature.size());
   global += signature.trusted_comment;
   if (crypto_sign_verify_detached(signature.global_signature.data(),
-                                  reinterpret_cast<const unsigned char*>(global.data()), global.size(),
-                                  key.public_key.data()) != 0) {
+                                  reinterpret_cast<const unsigned char*>(global.data()),
+                                  global.size(), key.public_key.data()) != 0) {
     return std::string("the update signature's trusted comment does not match");
   }
   return std::nullopt;
 }
 
-std::optional<std::string> minisign_check_file(const MinisignKey& key, const MinisignSignature& signature,
-                                               const std::filesystem::path& path, std::uint64_t max_plain_bytes) {
+std::optional<std::string> minisign_check_file(const MinisignKey& key,
+                                               const MinisignSignature& signature,
+                                               const std::filesystem::path& path,
+                                               std::uint64_t max_plain_bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string("the downloaded update cannot be read");
   if (signature.key_id != key.key_id) return std::string("the update is signed by another key");
@@ -128,15 +136,18 @@ std::optional<std::string> minisign_check_file(const MinisignKey& key, const Min
     }
     if (in.bad()) return std::string("the downloaded update cannot be read");
     const auto hash = hasher.finish();
-    return minisign_check(key, signature, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
+    return minisign_check(
+        key, signature, std::string_view(reinterpret_cast<const char*>(hash.data()), hash.size()));
   }
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) return std::string("the downloaded update cannot be read");
-  if (size > max_plain_bytes) return std::string("the update's signature is of the plain form, too large to check");
+  if (size > max_plain_bytes)
+    return std::string("the update's signature is of the plain form, too large to check");
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::uint64_t>(in.gcount()) != size) return std::string("the downloaded update cannot be read");
+  if (static_cast<std::uint64_t>(in.gcount()) != size)
+    return std::string("the downloaded update cannot be read");
   return minisign_check(key, signature, bytes);
 }
 

@@ -47,12 +47,14 @@ class MinisignHasher {
 
 // Nothing when `signature` by `key` signs the message whose bytes (or BLAKE2b-512 hash, for
 // the prehashed form) are given, and its trusted comment; else why not.
-std::optional<std::string> minisign_check(const MinisignKey& key, const MinisignSignature& signature,
+std::optional<std::string> minisign_check(const MinisignKey& key,
+                                          const MinisignSignature& signature,
                                           std::string_view message_or_hash);
 
 // Checks the file at `path`: the prehashed form is read in pieces; the plain form needs the whole
 // file and is refused above `max_plain_bytes`.
-std::optional<std::string> minisign_check_file(const MinisignKey& key, const MinisignSignature& signature,
+std::optional<std::string> minisign_check_file(const MinisignKey& key,
+                                               const MinisignSignature& signature,
                                                const std::filesystem::path& path,
                                                std::uint64_t max_plain_bytes = 64u * 1024 * 1024);
 

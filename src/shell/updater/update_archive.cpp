@@ -88,7 +88,8 @@ std::optional<std::string> installation_member(std::string_view name) {
   while (!name.empty() || first) {
     const auto end = name.find('/');
     const auto part = name.substr(0, end);
-    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos) return std::nullopt;
+    if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos)
+      return std::nullopt;
     if (first) {
       if (part != TOP) return std::nullopt;
       first = false;
@@ -126,14 +127,16 @@ std::optional<std::string> unpack_update_archive(const std::filesystem::path& ar
     const auto size = octal(header.data() + 124, 12);
     const auto mode = octal(header.data() + 100, 8);
     if (!size || !mode) return std::string("the update archive is damaged");
-    if (++members > MAX_ARCHIVE_MEMBERS) return std::string("the update archive has too many members");
+    if (++members > MAX_ARCHIVE_MEMBERS)
+      return std::string("the update archive has too many members");
     const char type = header[156];
     const std::uint64_t padded = (*size + BLOCK - 1) / BLOCK * BLOCK;
 
     if (type == 'L' || type == 'x') {  // the next member's long name
       if (*size > 64 * 1024) return std::string("the update archive is damaged");
       std::string data(static_cast<std::size_t>(padded), '\0');
-      if (!reader.read(data.data(), data.size())) return std::string("the update archive ends early");
+      if (!reader.read(data.data(), data.size()))
+        return std::string("the update archive ends early");
       data.resize(static_cast<std::size_t>(*size));
       if (type == 'L') {
         long_name = data.substr(0, strnlen(data.c_str(), data.size()));
@@ -190,8 +193,8 @@ std::optional<std::string> unpack_update_archive(const std::filesystem::path& ar
       if (!out) return "the update cannot be unpacked: `" + *member + "` cannot be written";
     }
     const bool executable = (*mode & 0111) != 0;
-    std::filesystem::permissions(target,
-                                 executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644), ec);
+    std::filesystem::permissions(
+        target, executable ? std::filesystem::perms(0755) : std::filesystem::perms(0644), ec);
     if (*member == "bin/tovri") saw_executable = executable;
   }
   // The end: GNU tar writes two zero blocks; a damaged stream shows in the close.

@@ -95,14 +95,17 @@ FetchResult run(const std::string& url, const FetchLimits& limits, Sink& sink) {
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-    return {false, "the download from " + url + " is larger than " + std::to_string(limits.max_bytes) + " bytes"};
+    return {false, "the download from " + url + " is larger than " +
+                       std::to_string(limits.max_bytes) + " bytes"};
   }
   if (sink.write_failed) return {false, "the download could not be written to disk"};
   if (code == CURLE_OPERATION_TIMEDOUT) return {false, "the download from " + url + " timed out"};
   if (code != CURLE_OK) {
-    return {false, "the download from " + url + " failed: " + (error[0] ? std::string(error) : curl_easy_strerror(code))};
+    return {false, "the download from " + url +
+                       " failed: " + (error[0] ? std::string(error) : curl_easy_strerror(code))};
   }
-  if (status != 200) return {false, "the server answered HTTP " + std::to_string(status) + " for " + url};
+  if (status != 200)
+    return {false, "the server answered HTTP " + std::to_string(status) + " for " + url};
   return {true, {}};
 }
 
@@ -118,7 +121,8 @@ FetchResult fetch_text(const std::string& url, const FetchLimits& limits, std::s
   return result;
 }
 
-FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits, const std::filesystem::path& to,
+FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits,
+                          const std::filesystem::path& to,
                           const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return {false, "the download cannot be written beside the installation"};

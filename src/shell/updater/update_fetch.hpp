@@ -27,7 +27,8 @@ FetchResult fetch_text(const std::string& url, const FetchLimits& limits, std::s
 
 // The body of `url` into the file `to` (made new, owner-only). `progress` gets the bytes so far
 // and the total when the server says it (else 0).
-FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits, const std::filesystem::path& to,
+FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits,
+                          const std::filesystem::path& to,
                           const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 }  // namespace tovri

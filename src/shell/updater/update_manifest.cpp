@@ -29,8 +29,8 @@ bool loopback_host(std::string_view host) {
     auto end = h.find('.', at);
     if (end == std::string::npos) end = h.size();
     const auto part = h.substr(at, end - at);
-    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(part) > 255) {
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255) {
       return false;
     }
     ++parts;
@@ -77,7 +77,8 @@ std::optional<std::string> url_refusal(std::string_view url) {
   }
   std::string_view host = authority;
   if (!host.empty() && host.front() == '[') {
-    host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+    host =
+        host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
   } else {
     host = host.substr(0, host.find(':'));
   }
@@ -98,7 +99,9 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
   const auto offered = parse_semantic_version(*version);
   if (!offered) return error("names `" + *version + "`, which is not a semantic version");
   const auto running = parse_semantic_version(current_version);
-  if (!running) return error("cannot be compared: this version `" + std::string(current_version) + "` is not semantic");
+  if (!running)
+    return error("cannot be compared: this version `" + std::string(current_version) +
+                 "` is not semantic");
 
   auto platforms = manifest.find("platforms");
   if (platforms == manifest.end() || !platforms->is_object()) return error("has no platforms");
@@ -108,11 +111,14 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
   const auto url = text_field(*entry, "url");
   const auto signature = text_field(*entry, "signature");
   if (!url || url->empty()) return error("entry for " + std::string(platform) + " has no url");
-  if (!signature || signature->empty()) return error("entry for " + std::string(platform) + " has no signature");
-  if (auto refusal = url_refusal(*url)) return error("entry for " + std::string(platform) + ": " + *refusal);
+  if (!signature || signature->empty())
+    return error("entry for " + std::string(platform) + " has no signature");
+  if (auto refusal = url_refusal(*url))
+    return error("entry for " + std::string(platform) + ": " + *refusal);
   std::optional<std::uint64_t> size;
   if (auto it = entry->find("size"); it != entry->end()) {
-    if (!it->is_number_unsigned()) return error("entry for " + std::string(platform) + " has a size that is no whole number");
+    if (!it->is_number_unsigned())
+      return error("entry for " + std::string(platform) + " has a size that is no whole number");
     size = it->get<std::uint64_t>();
   }
 

@@ -76,16 +76,19 @@ std::optional<std::string> Updater::download_locked(const Progress& progress) {
 
   // Key and signature first: nothing is fetched for an update that could never be checked.
   auto key = parse_minisign_key(base64_decode(settings_.pubkey));
-  if (auto* problem = std::get_if<std::string>(&key)) return "the built-in key is damaged: " + *problem;
+  if (auto* problem = std::get_if<std::string>(&key))
+    return "the built-in key is damaged: " + *problem;
   auto signature = parse_minisign_signature(base64_decode(offered_->signature));
   if (auto* problem = std::get_if<std::string>(&signature)) return *problem;
 
   FetchLimits limits = settings_.download_limits;
   if (offered_->size) {
-    if (*offered_->size > limits.max_bytes) return std::string("the update is larger than the updater takes");
+    if (*offered_->size > limits.max_bytes)
+      return std::string("the update is larger than the updater takes");
     limits.max_bytes = *offered_->size;
   }
-  const auto file = root->parent_path() / (".tovri-download-" + std::to_string(settings_.process_id) + ".tar.gz");
+  const auto file =
+      root->parent_path() / (".tovri-download-" + std::to_string(settings_.process_id) + ".tar.gz");
   std::error_code ec;
   std::filesystem::remove(file, ec);
   auto fetched = fetch_to_file(offered_->url, limits, file, progress);
@@ -97,7 +100,8 @@ std::optional<std::string> Updater::download_locked(const Progress& progress) {
   if (offered_->size && std::filesystem::file_size(file, ec) != *offered_->size) {
     return fail("the update's download is shorter than its manifest says");
   }
-  if (auto problem = minisign_check_file(std::get<MinisignKey>(key), std::get<MinisignSignature>(signature), file)) {
+  if (auto problem = minisign_check_file(std::get<MinisignKey>(key),
+                                         std::get<MinisignSignature>(signature), file)) {
     return fail(*problem);
   }
   downloaded_ = file;
