@@ -192,6 +192,18 @@ describe("startPet", () => {
     expect(pet.engine.eyeCenter).toEqual({ x: 640, y: 400 + 52 + 27 * 3 });
   });
 
+  it("draws the first frame without waiting for the tray icon", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    let made = (): void => {};
+    pet.tray.create = () => new Promise<void>((resolve) => (made = resolve));
+    const started = startPet(pet);
+    await settle();
+    expect(world.calls).toContain("show_stage");
+    made();
+    await started;
+  });
+
   it("files a stored day that has passed at once", async () => {
     const world = fakeWorld();
     const { pet } = world;

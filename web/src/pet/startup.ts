@@ -40,8 +40,10 @@ export async function startPet(pet: Pet): Promise<void> {
   // moved event (listened to since the page loaded).
   await refreshPosition(pet);
   if (pet.inShell) {
+    // Not awaited: the tray's library and its bus take a while, and the first frame waits for
+    // nothing. Later changes to the tray queue behind its creation.
     const menu = pet.tray.buildMenu(menuState(pet), menuActions(pet));
-    await pet.tray.create(pet.tray.trayIconImage(v.shape, pet.w.platform), menu);
+    fireAndForget(pet.tray.create(pet.tray.trayIconImage(v.shape, pet.w.platform), menu));
   }
   if (v.hidden) await setPeeking(pet, true);
   else e.entrance();
