@@ -5,7 +5,7 @@ import { FRAME_H, FRAME_W } from "../core/body";
 import type { FrontWindow, Position, WorkArea } from "../shared/host";
 import type { Movement } from "./features";
 import type { Pet } from "./pet";
-import { moveTo, refreshWorkArea, storePosition, updateEyeCenter } from "./window";
+import { moveTo, refreshPosition, refreshWorkArea, storePosition, updateEyeCenter } from "./window";
 
 export const WALK_SPEED = 26;
 export const CLIMB_SPEED = 22;
@@ -247,7 +247,8 @@ export class PetMovement implements Movement {
     try {
       await moveTo(pet, groundSpot(pet.w.winPos, wa, pet.w));
     } catch {
-      // A refused move: the next second tries again.
+      // A refused move: where the window really stands, so that the next second tries again.
+      await refreshPosition(pet).catch(() => {});
     } finally {
       // A trip started while the window moved keeps going from the new place.
       if (plan && !this.plan) this.endTrip(true);
