@@ -252,11 +252,12 @@ def clear_strut(window):
 
 
 def wait_back_inside(pet, window, ground, what, timeout):
-    """Waits for the pet on the ground line inside the walking strip; returns where, and how long."""
+    """Waits for the pet inside the walking strip, no lower than the ground line (a trip of its own
+    may take it up a rope at once); returns where, and how long it took."""
     start = time.monotonic()
     left, right = 4, SCREEN_W - WIN_W - 4
     try:
-        at = wait_until(lambda: (lambda x, y: y == ground and left <= x <= right and (x, y))(*place(window)[:2]),
+        at = wait_until(lambda: (lambda x, y: y <= ground and left <= x <= right and (x, y))(*place(window)[:2]),
                         what, timeout=timeout)
     except AssertionError:
         check(False, f"{what}: the pet at {place(window)}, the page's trip {pet.state()['wander']}")
@@ -301,11 +302,12 @@ def shrink(pet):
             # while the pet walks below its top: the pet is back inside within a second or two.
             clear_strut(panel.window)
             wait_until(lambda: work_area_height() == SCREEN_H, "the whole work area back", timeout=5)
-            # A long walk (a new one is asked for until it is), so that it is still on its way.
-            plan = wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 200 and p)(
-                start_trip(pet, "walk")), "a walk of 200 px or more", timeout=10)
+            # A long walk (a new one is asked for until it is), so that it is still on its way down
+            # even from high up a rope of its own.
+            plan = wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 400 and p)(
+                start_trip(pet, "walk")), "a walk of 400 px or more", timeout=15)
             check_equal(plan["targetY"], SCREEN_H - WIN_H + FEET, "a walk down to the whole ground line")
-            wait_until(lambda: place(window)[1] >= ground + 15, "the pet walking below the panel's top", timeout=5)
+            wait_until(lambda: place(window)[1] >= ground + 15, "the pet walking below the panel's top", timeout=12)
             set_strut(panel.window, 300)
             walking_at = place(window)[:2]
             at, took = wait_back_inside(pet, window, ground, "the walking pet back inside", 2.5)
