@@ -67,6 +67,7 @@ export async function everySecond(pet: Pet): Promise<void> {
   }
   if (n() % 600 === 0) fireAndForget(pet.timekeeping.refreshWeather(false));
   if (n() % 3600 === 0) fireAndForget(pet.updates.checkUpdate("auto"));
+  await pet.movement.keepInside();
   if (!pet.movement.tripPlan() && pet.movement.canWander() && e.now >= pet.movement.nextTripAt()) {
     fireAndForget(pet.movement.startTrip());
   }
