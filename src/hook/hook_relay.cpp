@@ -1,6 +1,7 @@
 #include "hook/hook_relay.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "hook/bounded_json.hpp"
 #include "hook/hook_message.hpp"
@@ -30,6 +31,30 @@ std::optional<std::string> read_hook_port_text(const std::filesystem::path& path
   return text;
 }
 
+// An open connection to the running pet and the token its hook-port file gave.
+struct PetConnection {
+  Socket socket;
+  std::string token;
+};
+
+std::optional<PetConnection> connect_to_pet(const std::filesystem::path& port_file) {
+  auto text = read_hook_port_text(port_file);
+  if (!text) return std::nullopt;
+  auto hook_port = parse_hook_port(*text);
+  if (!hook_port) return std::nullopt;
+  auto connection = connect_loopback(hook_port->port, CONNECT_TIMEOUT);
+  if (!connection) return std::nullopt;
+  return PetConnection{std::move(*connection), std::move(hook_port->token)};
+}
+
+void send_hook_message(PetConnection& pet, nlohmann::json message) {
+  message["token"] = pet.token;
+  auto line = hook_message_line(message);
+  if (!line) return;
+  set_send_timeout(pet.socket, SEND_TIMEOUT);
+  send_all(pet.socket, *line);
+}
+
 }  // namespace
 
 nlohmann::json hook_payload(std::string_view input) {
@@ -39,36 +64,29 @@ nlohmann::json hook_payload(std::string_view input) {
   return std::move(*value);
 }
 
+std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload) {
+  if (agent != "claude") return std::nullopt;
+  const auto* transcript = string_member(payload, "transcript_path");
+  if (transcript == nullptr) return std::nullopt;
+  return transcript_title(path_from_utf8(*transcript));
+}
+
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
                                                const nlohmann::json& payload) {
   auto signal = hook_signal(event, payload);
   if (!signal) return std::nullopt;
-  std::optional<std::string> title;
-  if (agent == "claude") {
-    if (const auto* transcript = string_member(payload, "transcript_path"))
-      title = transcript_title(path_from_utf8(*transcript));
-  }
-  return build_hook_message(agent, *signal, payload, title);
-}
-
-void deliver_hook_message(nlohmann::json message, const std::filesystem::path& port_file) {
-  auto text = read_hook_port_text(port_file);
-  if (!text) return;
-  auto hook_port = parse_hook_port(*text);
-  if (!hook_port) return;
-  message["token"] = hook_port->token;
-  auto line = hook_message_line(message);
-  if (!line) return;
-  auto connection = connect_loopback(hook_port->port, CONNECT_TIMEOUT);
-  if (!connection) return;
-  set_send_timeout(*connection, SEND_TIMEOUT);
-  send_all(*connection, *line);
+  return build_hook_message(agent, *signal, payload, hook_title(agent, payload));
 }
 
 void relay_hook_event(std::string_view agent, std::string_view event, std::string_view input,
                       const std::filesystem::path& port_file) {
-  auto message = hook_message_for(agent, event, hook_payload(input));
-  if (message) deliver_hook_message(std::move(*message), port_file);
+  const auto payload = hook_payload(input);
+  auto signal = hook_signal(event, payload);
+  if (!signal) return;
+  // The transcript can be large: it is only read once a pet has taken the connection.
+  auto pet = connect_to_pet(port_file);
+  if (!pet) return;
+  send_hook_message(*pet, build_hook_message(agent, *signal, payload, hook_title(agent, payload)));
 }
 
 void run_hook_relay(std::string_view agent, std::string_view event) {

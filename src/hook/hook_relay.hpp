@@ -17,12 +17,12 @@ inline constexpr std::size_t MAX_PAYLOAD_DEPTH = 256;
 // not JSON, or nested deeper than MAX_PAYLOAD_DEPTH.
 nlohmann::json hook_payload(std::string_view input);
 
+// The conversation title for the agent `claude`, from the payload's `transcript_path`.
+std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload);
+
 // The hook message without its token, or nothing when the event sends none.
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
                                                const nlohmann::json& payload);
-
-// Adds the token from the hook-port file and sends the message to the pet; every failure is silent.
-void deliver_hook_message(nlohmann::json message, const std::filesystem::path& port_file);
 
 // One relay pass over already read input bytes.
 void relay_hook_event(std::string_view agent, std::string_view event, std::string_view input,

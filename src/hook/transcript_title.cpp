@@ -1,5 +1,7 @@
 #include "hook/transcript_title.hpp"
 
+#include <array>
+
 #include "hook/bounded_json.hpp"
 #include "platform/regular_file.hpp"
 #include "text/utf8.hpp"
@@ -7,39 +9,74 @@
 
 namespace tovri {
 
+namespace {
+
+// Both markers end in `-title"`, which is what the block search looks for.
+constexpr std::array<std::string_view, 2> TITLE_MARKERS = {"\"custom-title\"", "\"ai-title\""};
+constexpr std::uint32_t CUSTOM_TITLE = 1u << 0;
+constexpr std::uint32_t AI_TITLE = 1u << 1;
+
+std::optional<std::string> string_field(std::string_view line, const char* field) {
+  if (!is_valid_utf8(line)) return std::nullopt;
+  auto value = parse_bounded_json(line, MAX_TRANSCRIPT_LINE_DEPTH);
+  if (!value || !value->is_object()) return std::nullopt;
+  auto it = value->find(field);
+  if (it == value->end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(RegularFile file) : file_(std::move(file)) {}
+  std::uint64_t size() const override { return file_.size(); }
+  bool read_at(std::uint64_t offset, char* out, std::size_t count) const override {
+    return file_.read_at(offset, out, count);
+  }
+
+ private:
+  RegularFile file_;
+};
+
+}  // namespace
+
 std::optional<std::string> last_json_line_field(std::string_view lines, std::string_view marker,
                                                 const char* field) {
-  std::size_t end = lines.size();
-  // An empty remainder after the final line feed is not a line.
-  if (end > 0 && lines[end - 1] == '\n') --end;
-  for (;;) {
-    const std::size_t nl = end == 0 ? std::string_view::npos : lines.rfind('\n', end - 1);
-    const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
-    std::string_view line = lines.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find(marker) != std::string_view::npos) {
-      auto value = parse_bounded_json(line, MAX_TRANSCRIPT_LINE_DEPTH);
-      if (value && value->is_object()) {
-        auto it = value->find(field);
-        if (it != value->end() && it->is_string()) return it->get<std::string>();
-      }
-    }
-    if (nl == std::string_view::npos) return std::nullopt;
-    end = nl;
-  }
+  std::optional<std::string> found;
+  const std::array<std::string_view, 1> markers = {marker};
+  visit_marked_lines(TextSource(lines), markers, [&](std::string_view line, std::uint32_t) {
+    found = string_field(line, field);
+    return found ? 0u : 1u;
+  });
+  return found;
+}
+
+std::optional<std::string> transcript_title_in(const ByteSource& transcript,
+                                               std::size_t block_bytes) {
+  std::optional<std::string> custom;
+  std::optional<std::string> generated;
+  // One pass from the end serves both searches: a line may hold either marker or both.
+  const bool read = visit_marked_lines(
+      transcript, TITLE_MARKERS,
+      [&](std::string_view line, std::uint32_t held) {
+        // Only a search still going on gets its bit, so a found value is never replaced.
+        if ((held & CUSTOM_TITLE) != 0) custom = string_field(line, "customTitle");
+        if ((held & AI_TITLE) != 0) generated = string_field(line, "aiTitle");
+        if (custom && !is_blank(*custom)) return 0u;
+        // The newest usable custom title ends its search even when it is blank: older ones
+        // are not looked at.
+        return (custom ? 0u : CUSTOM_TITLE) | (generated ? 0u : AI_TITLE);
+      },
+      block_bytes);
+  if (!read) return std::nullopt;
+  if (custom && !is_blank(*custom)) return custom;
+  if (generated && !is_blank(*generated)) return generated;
+  return std::nullopt;
 }
 
 std::optional<std::string> transcript_title(const std::filesystem::path& transcript) {
-  auto read = read_regular_file(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
-  if (!read || !is_valid_utf8(*read)) return std::nullopt;
-  const std::string& text = *read;
-
-  for (auto [marker, field] :
-       {std::pair{"\"custom-title\"", "customTitle"}, std::pair{"\"ai-title\"", "aiTitle"}}) {
-    auto found = last_json_line_field(text, marker, field);
-    if (found && !is_blank(*found)) return found;
-  }
-  return std::nullopt;
+  auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
+  if (!file) return std::nullopt;
+  return transcript_title_in(FileSource(std::move(*file)));
 }
 
 }  // namespace tovri

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a small file that someone else may have replaced with a pipe, a device or a link.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,5 +15,29 @@ enum class Links { follow, refuse };
 // link). Never waits on a pipe and never reads past the limit.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, Links links);
+
+// A regular file opened with the same checks, read piece by piece at chosen offsets, so a large
+// file is searched without holding it whole. Its size is the one it had when opened.
+class RegularFile {
+ public:
+  static std::optional<RegularFile> open(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                         Links links);
+  RegularFile(RegularFile&& other) noexcept : handle_(other.handle_), size_(other.size_) {
+    other.handle_ = -1;
+  }
+  RegularFile& operator=(RegularFile&&) = delete;
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile();
+
+  std::uint64_t size() const { return size_; }
+  // Exactly `count` bytes from `offset`; false on a read error or a file that has shrunk.
+  bool read_at(std::uint64_t offset, char* out, std::size_t count) const;
+
+ private:
+  RegularFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  std::intptr_t handle_;
+  std::uint64_t size_;
+};
 
 }  // namespace tovri

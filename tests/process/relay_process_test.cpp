@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -182,6 +184,59 @@ TEST(RelayProcess, NoPetRunningEndsAtOnce) {
   auto r = run_child(EXE, o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out + r.err, "");
+}
+
+// Whether anyone opened `file` since the watch began.
+struct OpenWatch {
+  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  explicit OpenWatch(const std::filesystem::path& file) {
+    EXPECT_GE(::inotify_add_watch(fd, file.c_str(), IN_OPEN), 0);
+  }
+  ~OpenWatch() { ::close(fd); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  // Events are queued when the open happens, so after the relay has ended this is final.
+  bool opened() const {
+    alignas(inotify_event) char buf[4096];
+    return ::read(fd, buf, sizeof buf) > 0;
+  }
+};
+
+TEST(RelayProcess, TranscriptIsReadOnlyForAListeningPet) {
+  tovri::test::TempDir dir;
+  const auto transcript = dir.path / "t.jsonl";
+  tovri::test::write_file(transcript, R"({"type":"ai-title","aiTitle":"Read"})"
+                                      "\n");
+  const std::string payload =
+      R"({"session_id":"S","transcript_path":")" + tovri::path_to_utf8(transcript) + R"("})";
+  std::uint16_t free_port;
+  {
+    RawListener gone;
+    free_port = gone.port;
+  }
+  // No hook-port file, and one naming a port nobody listens on.
+  for (bool with_port_file : {false, true}) {
+    SCOPED_TRACE(with_port_file);
+    tovri::test::TempDir empty;
+    DataHome home(free_port);
+    OpenWatch watch(transcript);
+    auto o = home.options({"--tovri-hook", "claude", "stop"}, payload);
+    if (!with_port_file) o.env["XDG_DATA_HOME"] = empty.path.string();
+    auto r = run_child(EXE, o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_FALSE(watch.opened());
+  }
+  RawListener listener;
+  DataHome home(listener.port);
+  OpenWatch watch(transcript);
+  std::string received;
+  std::thread server([&] { received = listener.take_one(); });
+  auto r = run_child(EXE, home.options({"--tovri-hook", "claude", "stop"}, payload));
+  server.join();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(watch.opened());
+  EXPECT_NE(received.find(R"("title":"Read")"), std::string::npos) << received;
 }
 
 TEST(RelayProcess, WithoutEventArgumentStandardInputIsNotRead) {

@@ -18,23 +18,38 @@ struct Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  int release() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
 };
+
+// The open file and its size, or -1 when it is not a regular file within the limit.
+int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Links links,
+                 std::uint64_t& size) {
+  // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked next.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  Fd f(::open(path.c_str(), flags));
+  if (f.fd < 0) return -1;
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uint64_t>(st.st_size) > max_bytes)
+    return -1;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return f.release();
+}
 
 }  // namespace
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, Links links) {
-  // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked next.
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (links == Links::refuse) flags |= O_NOFOLLOW;
-  Fd f(::open(path.c_str(), flags));
+  std::uint64_t size = 0;
+  Fd f(open_regular(path, max_bytes, links, size));
   if (f.fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uintmax_t>(st.st_size) > max_bytes)
-    return std::nullopt;
   std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   for (;;) {
     // One byte more than allowed tells a file that grew since fstat.
@@ -48,6 +63,33 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
     out.append(buf, static_cast<std::size_t>(n));
     if (out.size() > max_bytes) return std::nullopt;
   }
+}
+
+std::optional<RegularFile> RegularFile::open(const std::filesystem::path& path,
+                                             std::uint64_t max_bytes, Links links) {
+  std::uint64_t size = 0;
+  const int fd = open_regular(path, max_bytes, links, size);
+  if (fd < 0) return std::nullopt;
+  return RegularFile(fd, size);
+}
+
+RegularFile::~RegularFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool RegularFile::read_at(std::uint64_t offset, char* out, std::size_t count) const {
+  while (count > 0) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), out, count, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    out += n;
+    offset += static_cast<std::uint64_t>(n);
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace tovri
