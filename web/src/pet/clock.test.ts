@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { setLanguage } from "../shared/strings";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { fakeWorld, settle } from "./fake-pet";
+import { onDebug } from "./debug";
 import { startPet } from "./startup";
 import { computeSize } from "./window";
 
@@ -116,6 +117,26 @@ describe("everySecond", () => {
     expect(weather).toHaveBeenCalledWith(false);
     expect(update).toHaveBeenCalledWith("auto");
     expect(trip).toHaveBeenCalledTimes(1);
+  });
+
+  it("the debug aid's idle seconds: the pet dozes off at once, and the next input wakes it", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    world.answers.idle = 5;
+    await onDebug(pet, { debug: "idle", value: "200" });
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(205);
+    pet.engine.tick(0.1);
+    expect(pet.engine.rest.kind).toBe("drowsy");
+    world.answers.idle = 6;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(206);
+    world.answers.idle = 0;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(0);
+    world.answers.idle = 1;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(1);
   });
 
   it("a rejected host command ends that run", async () => {
