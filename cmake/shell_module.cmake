@@ -12,7 +12,9 @@ include(${CMAKE_SOURCE_DIR}/cmake/runtime_module.cmake)
 tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}" PkgConfig::TOVRI_GTK)
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
 include(${CMAKE_SOURCE_DIR}/cmake/updater.cmake)
-target_link_libraries(tovri_shell_gtk PRIVATE tovri_updater)
+# The updater is a module of its own that the GTK module loads at the first update command.
+tovri_runtime_module(tovri_updater_module tovri-updater
+  "${CMAKE_SOURCE_DIR}/src/shell/updater/module/open_updater.cpp" tovri_updater)
 
 if(TOVRI_TESTS)
   enable_testing()
