@@ -17,7 +17,9 @@ target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUD
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${TOVRI_TRAY_INCLUDE_DIRS})
 target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
 include(${CMAKE_SOURCE_DIR}/cmake/updater.cmake)
-target_link_libraries(tovri_shell_gtk PRIVATE tovri_updater)
+# The updater is a module of its own that the GTK module loads at the first update command.
+tovri_runtime_module(tovri_updater_module tovri-updater
+  "${CMAKE_SOURCE_DIR}/src/shell/updater/module/open_updater.cpp" tovri_updater)
 
 if(TOVRI_TESTS)
   enable_testing()
