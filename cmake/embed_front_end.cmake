@@ -1,5 +1,5 @@
-# Writes a C++ source that holds every file of the page build, Brotli-compressed, as the table
-# behind embedded_front_end(). Run as a script:
+# Writes a C++ source that holds every file of the page build, Brotli-compressed unless it is
+# compressed already, as the table behind embedded_front_end(). Run as a script:
 #   cmake -DDIST=<folder> -DOUT=<file.cpp> [-DBROTLI=<brotli tool>] -P embed_front_end.cmake
 # Without DIST (builds that have no shell) the table is empty.
 cmake_minimum_required(VERSION 3.25)
@@ -12,8 +12,8 @@ if(DIST)
   if(NOT files)
     message(FATAL_ERROR "the page build left nothing in ${DIST}")
   endif()
-  # Compressed files are kept by content hash: the largest (the font) rarely changes, and the
-  # highest quality takes seconds on it.
+  # Compressed files are kept by content hash: the highest quality takes seconds on the larger
+  # ones, and they rarely change.
   get_filename_component(cache ${OUT} DIRECTORY)
   set(cache ${cache}/front_end_brotli)
   file(MAKE_DIRECTORY ${cache})
@@ -26,24 +26,34 @@ if(DIST)
     if(NOT name MATCHES "^[A-Za-z0-9._/@-]+$")
       message(FATAL_ERROR "unexpected file name in the page build: ${name}")
     endif()
-    file(SHA256 ${DIST}/${name} hash)
-    set(packed ${cache}/${hash}.br)
-    list(APPEND used ${packed})
-    if(NOT EXISTS ${packed})
-      execute_process(COMMAND ${BROTLI} --quality=11 --force --output=${packed}.part ${DIST}/${name}
-        RESULT_VARIABLE failed)
-      if(failed)
-        message(FATAL_ERROR "brotli could not compress ${name}")
-      endif()
-      file(RENAME ${packed}.part ${packed})
-    endif()
     file(SIZE ${DIST}/${name} size)
-    file(SIZE ${packed} packed_size)
-    file(READ ${packed} hex HEX)
+    if(name MATCHES "\\.(woff2|png)$")
+      # Compressed already (WOFF2 is Brotli inside): kept as it is, so serving it decodes
+      # nothing.
+      set(stored ${DIST}/${name})
+      set(packed_size ${size})
+      set(brotli false)
+    else()
+      file(SHA256 ${DIST}/${name} hash)
+      set(packed ${cache}/${hash}.br)
+      list(APPEND used ${packed})
+      if(NOT EXISTS ${packed})
+        execute_process(COMMAND ${BROTLI} --quality=11 --force --output=${packed}.part
+          ${DIST}/${name} RESULT_VARIABLE failed)
+        if(failed)
+          message(FATAL_ERROR "brotli could not compress ${name}")
+        endif()
+        file(RENAME ${packed}.part ${packed})
+      endif()
+      file(SIZE ${packed} packed_size)
+      set(stored ${packed})
+      set(brotli true)
+    endif()
+    file(READ ${stored} hex HEX)
     string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
     string(REGEX REPLACE "((0x..,){24})" "\\1\n    " bytes "${bytes}")
     string(APPEND arrays "${section}constexpr unsigned char kFile${index}[] = {\n    ${bytes}\n};\n")
-    string(APPEND entries "    {\"/${name}\", kFile${index}, ${packed_size}, ${size}},\n")
+    string(APPEND entries "    {\"/${name}\", kFile${index}, ${packed_size}, ${size}, ${brotli}},\n")
     math(EXPR index "${index} + 1")
   endforeach()
   file(GLOB cached ${cache}/*)

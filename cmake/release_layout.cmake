@@ -1,4 +1,4 @@
-# What `cmake --install` puts under a prefix (Linux): the executable in bin/, its two modules in
+# What `cmake --install` puts under a prefix (Linux): the executable in bin/, its modules in
 # lib/tovri/ (where the executable looks for them), the desktop entry and the icons in the hicolor
 # theme. scripts/release packs this layout into the update archive and the .deb.
 if(WIN32)
@@ -8,7 +8,7 @@ endif()
 include(GNUInstallDirs)
 install(TARGETS tovri RUNTIME DESTINATION bin)
 # The loader looks in ../lib/tovri/ whatever the distribution's library folder is called.
-install(TARGETS tovri_shell_gtk tovri_desktop_x11 LIBRARY DESTINATION lib/tovri)
+install(TARGETS tovri_shell_gtk tovri_desktop_x11 tovri_updater_module LIBRARY DESTINATION lib/tovri)
 
 set(TOVRI_DESKTOP_EXEC tovri)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/com.vandelcraftery.tovri.desktop.in

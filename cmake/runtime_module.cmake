@@ -11,6 +11,7 @@ function(tovri_runtime_module target output_name sources pkg_target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   target_link_libraries(${target} PRIVATE ${pkg_target})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Only the libraries it calls: each one more is loaded and relocated before the first paint.
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--as-needed)
   add_dependencies(tovri ${target})
 endfunction()

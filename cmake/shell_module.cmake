@@ -5,14 +5,21 @@ if(WIN32)
 endif()
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(TOVRI_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsoup-3.0 ayatana-appindicator3-0.1)
+pkg_check_modules(TOVRI_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 libsoup-3.0)
+# The tray library's header only: the module opens the library itself when a page first makes a
+# tray icon, so it and its D-Bus menu libraries stay out of every start.
+pkg_check_modules(TOVRI_TRAY REQUIRED ayatana-appindicator3-0.1)
 
 file(GLOB TOVRI_SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
 include(${CMAKE_SOURCE_DIR}/cmake/runtime_module.cmake)
 tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}" PkgConfig::TOVRI_GTK)
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
+target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${TOVRI_TRAY_INCLUDE_DIRS})
+target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
 include(${CMAKE_SOURCE_DIR}/cmake/updater.cmake)
-target_link_libraries(tovri_shell_gtk PRIVATE tovri_updater)
+# The updater is a module of its own that the GTK module loads at the first update command.
+tovri_runtime_module(tovri_updater_module tovri-updater
+  "${CMAKE_SOURCE_DIR}/src/shell/updater/module/open_updater.cpp" tovri_updater)
 
 if(TOVRI_TESTS)
   enable_testing()

@@ -4,9 +4,9 @@ import { dirname, join } from "node:path";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
-// The pixel font comes from the `galmuri` package (the pet page's style sheet names it); its
-// licence goes beside it.
-const FONT = "Galmuri11.ttf";
+// The pixel font comes from the `galmuri` package (the pet page's style sheet names it), as the
+// package's WOFF2: a tenth of the TrueType file, read compressed. Its licence goes beside it.
+const FONT = "Galmuri11.woff2";
 const galmuri = dirname(createRequire(import.meta.url).resolve("galmuri/package.json"));
 
 function galmuriLicence(): Plugin {

@@ -5,6 +5,7 @@
 #include "platform/app_replaceable.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"
+#include "platform/pointer_motion.hpp"
 #include "platform/pointer_position.hpp"
 
 namespace tovri {
@@ -26,7 +27,7 @@ DesktopServices platform_desktop_services() {
   desktop.stop_keys = [] { stop_keys(); };
   desktop.pointer_position = [] { return pointer_position(); };
   desktop.follow_cursor = [where = desktop.pointer_position](const AppHandle& app) {
-    follow_cursor(app, where);
+    follow_cursor(app, where, wait_pointer_motion);
   };
   return desktop;
 }

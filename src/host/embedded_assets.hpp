@@ -1,6 +1,6 @@
 #pragma once
-// The front end built into the executable: every file of the page build, Brotli-compressed in
-// read-only data, found by its exact path.
+// The front end built into the executable: every file of the page build in read-only data,
+// Brotli-compressed unless it is compressed already, found by its exact path.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -13,9 +13,10 @@ namespace tovri {
 
 struct EmbeddedFile {
   std::string_view path;  // "/index.html", "/assets/pet-<tag>.js"
-  const unsigned char* compressed;
-  std::size_t compressed_size;
-  std::size_t size;  // once decompressed
+  const unsigned char* stored;
+  std::size_t stored_size;
+  std::size_t size;  // as served
+  bool brotli;       // stored Brotli-compressed; else stored as served
 };
 
 struct EmbeddedAssets {
@@ -25,8 +26,8 @@ struct EmbeddedAssets {
 // The table the build generated from the page build (empty where no shell is built).
 EmbeddedAssets embedded_front_end();
 
-// The decompressed file at exactly `path`, with the content type its extension names; nothing
-// for a path that is not in the table or whose bytes do not decompress to their recorded size.
+// The file at exactly `path`, decompressed, with the content type its extension names; nothing
+// for a path that is not in the table or whose bytes do not come to their recorded size.
 std::optional<Asset> find_asset(const EmbeddedAssets& assets, std::string_view path);
 
 // "text/html" for ".html" and so on; "application/octet-stream" for anything unknown.

@@ -6,6 +6,18 @@
 
 namespace tovri {
 
+namespace {
+
+// A poll that failed in any way is skipped, like a failed reading.
+void try_poll(const AppHandle& app, const PointerQuery& where, PointerReading& last) {
+  try {
+    poll_cursor(app, where, last);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 Json cursor_payload(double x, double y) {
   auto coordinate = [](double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); };
   return Json::array({coordinate(x), coordinate(y)});
@@ -23,16 +35,34 @@ bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading
   return moved;
 }
 
-void follow_cursor(const AppHandle& app, const PointerQuery& where) {
+void follow_motion(const AppHandle& app, const PointerQuery& where, const MotionWait& wait,
+                   PointerReading& last, std::chrono::milliseconds check_period) {
+  using Clock = std::chrono::steady_clock;
+  // Watching starts before the first reading, so no motion after it goes unseen.
+  if (!wait || wait(std::chrono::milliseconds(0)) == PointerMotion::unavailable) return;
+  try_poll(app, where, last);
+  auto next = Clock::now() + CURSOR_POLL_PERIOD;
+  for (;;) {
+    const PointerMotion motion = wait(check_period);
+    if (motion == PointerMotion::unavailable) return;
+    if (motion == PointerMotion::moved) {
+      // Motions keep coming while the pointer moves: they are left queued until the next
+      // reading is due, then taken at once, so a moving pointer wakes the feed once a reading.
+      std::this_thread::sleep_until(next);
+      if (wait(std::chrono::milliseconds(0)) == PointerMotion::unavailable) return;
+    }
+    try_poll(app, where, last);
+    next = Clock::now() + CURSOR_POLL_PERIOD;
+  }
+}
+
+void follow_cursor(const AppHandle& app, const PointerQuery& where, const MotionWait& wait) {
   PointerReading last;
+  follow_motion(app, where, wait, last);
   for (;;) {
     // Sleep first, then read: the period is 33 ms plus one reading.
     std::this_thread::sleep_for(CURSOR_POLL_PERIOD);
-    try {
-      poll_cursor(app, where, last);
-    } catch (...) {
-      // A poll that failed in any way is skipped, like a failed reading.
-    }
+    try_poll(app, where, last);
   }
 }
 

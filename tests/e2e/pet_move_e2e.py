@@ -247,6 +247,31 @@ def work_area_height():
     return int(m.group(4)) if m else None
 
 
+def clear_strut(window):
+    subprocess.run(["xprop", "-id", str(window), "-remove", "_NET_WM_STRUT"], check=True, timeout=10)
+
+
+def wait_back_inside(pet, window, ground, what, timeout):
+    """Waits for the pet inside the walking strip, no lower than the ground line (a trip of its own
+    may take it up a rope at once); returns where, and how long it took."""
+    start = time.monotonic()
+    left, right = 4, SCREEN_W - WIN_W - 4
+    try:
+        at = wait_until(lambda: (lambda x, y: y <= ground and left <= x <= right and (x, y))(*place(window)[:2]),
+                        what, timeout=timeout)
+    except AssertionError:
+        check(False, f"{what}: the pet at {place(window)}, the page's trip {pet.state()['wander']}")
+        return place(window)[:2], timeout
+    return at, time.monotonic() - start
+
+
+def wait_stored(pet, at, what):
+    try:
+        wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", at)), what, timeout=5)
+    except AssertionError:
+        check(False, f"{what}: {at} not stored but {pet.prefs().get('position')}")
+
+
 def shrink(pet):
     out = artifacts_dir("move_shrink")
     with Desktop():
@@ -262,29 +287,91 @@ def shrink(pet):
             settle()
             screenshot(os.path.join(out, "perch-inside.png"))
             # Perching off goes back to the stored place, below the work area now (as far down as
-            # openbox lets it); a wandering pet there walks back up onto the smaller ground line.
+            # openbox lets it); a wandering pet there comes back up onto the smaller ground line at once.
             ground = SCREEN_H - 300 - WIN_H + FEET
             debug(pet, "pref", "perch=false")
             wait_until(lambda: place(window)[1] > ground, "the pet below the work area again", timeout=3)
-            debug(pet, "speed", "10")
             debug(pet, "pref", "wander=true")
+            at, took = wait_back_inside(pet, window, ground, "the still pet back inside", 2.5)
+            check(took <= 2.5, f"back inside in {took:.1f} s")
+            wait_until(lambda: (pet.prefs().get("position") or {}).get("y") == ground, "its place stored", timeout=5)
+            settle()
+            screenshot(os.path.join(out, "still-inside.png"))
 
-            def walked_inside():
-                x, y, _, _ = place(window)
-                s = pet.try_dump() or {}
-                done = s.get("wander", {}).get("nextTripAt", 0) > 0 and s["wander"]["trip"] is None
-                return done and y == ground and 4 <= x <= SCREEN_W - WIN_W - 4 and (x, y)
-            try:
-                wait_until(walked_inside, "the pet walked back inside", timeout=10)
-                debug(pet, "speed", "1")
-                wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", place(window)[:2])),
-                           "the place stored", timeout=5)
-            except AssertionError as e:
-                check(False, f"{e}: the pet at {place(window)}, the page's trip {pet.state()['wander']}, "
-                             f"stored {pet.prefs().get('position')}")
-            screenshot(os.path.join(out, "walked-inside.png"))
+            # The panel goes: the full ground line again. A walk down to it, and the panel comes back
+            # while the pet walks below its top: the pet is back inside within a second or two.
+            clear_strut(panel.window)
+            wait_until(lambda: work_area_height() == SCREEN_H, "the whole work area back", timeout=5)
+            # A long walk (a new one is asked for until it is), so that it is still on its way down
+            # even from high up a rope of its own.
+            plan = wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 400 and p)(
+                start_trip(pet, "walk")), "a walk of 400 px or more", timeout=15)
+            check_equal(plan["targetY"], SCREEN_H - WIN_H + FEET, "a walk down to the whole ground line")
+            wait_until(lambda: place(window)[1] >= ground + 15, "the pet walking below the panel's top", timeout=12)
+            set_strut(panel.window, 300)
+            walking_at = place(window)[:2]
+            at, took = wait_back_inside(pet, window, ground, "the walking pet back inside", 2.5)
+            print(f"mid-walk at {walking_at}: back inside at {at} in {took:.1f} s")
+            check(took <= 2.5, f"back inside in {took:.1f} s")
+            s = pet.state()
+            check(s["wander"]["trip"] is None, f"the walk ended: {s['wander']}")
+            check(at[0] != plan["targetX"], f"stopped on its way, not at the walk's end {plan['targetX']}")
+            wait_stored(pet, at, "where it came back stored")
+            time.sleep(1)
+            check_equal(place(window)[:2], at, "inside now, it stays put")
+            settle()
+            screenshot(os.path.join(out, "walk-inside.png"))
         finally:
             panel.close()
+
+
+def focus_now():
+    """The window holding the keyboard focus and the window manager's active window, as X has them."""
+    def ask(what):
+        done = subprocess.run(["xdotool", what], capture_output=True, text=True, timeout=10)
+        return done.stdout.strip() if done.returncode == 0 else None
+    return ask("getwindowfocus"), ask("getactivewindow")
+
+
+def samples(window, seconds):
+    """The window's place ten times a second, with the focus at each."""
+    seen = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        seen.append((place(window)[:2], focus_now()))
+        time.sleep(0.1)
+    return seen
+
+
+def focus_kept(pet, compositor, case):
+    """The user's window keeps the focus while the pet perches on it and walks; perched on a still
+    window the pet does not move by a pixel."""
+    out = artifacts_dir(case)
+    with Desktop(compositor=compositor):
+        note = Note("tovri-user-window", 300, 300, 600, 300)
+        try:
+            xdotool("windowactivate", "--sync", note.window)
+            wait_until(lambda: focus_now()[1] == str(note.window), "the user's window active", timeout=5)
+            users = focus_now()
+            window = start_pet(pet, {"perch": True, "position": {"x": 900, "y": HOME[1]}})
+            wait_perched(pet, window, note, "perched on the user's window", 10)
+            pet.wait_state(lambda s: s["perch"]["to"] is not None and s["win"]["winPos"] == s["perch"]["to"],
+                           "settled on the window")
+            seen = samples(window, 2)
+            check(len({p for p, _ in seen}) == 1, f"perched on a still window, no jitter: {sorted({p for p, _ in seen})}")
+            check(all(f == users for _, f in seen), f"the focus kept while perching: {users} then {seen}")
+            settle()
+            screenshot(os.path.join(out, "perched.png"))
+            debug(pet, "pref", "perch=false")
+            debug(pet, "pref", "wander=true")
+            debug(pet, "speed", "3")
+            start_trip(pet, "walk")
+            seen = samples(window, 2)
+            check(len({p for p, _ in seen}) >= 4, f"the pet walks: {seen}")
+            check(all(f == users for _, f in seen), f"the focus kept while walking: {users} then {seen}")
+            screenshot(os.path.join(out, "walking.png"))
+        finally:
+            note.close()
 
 
 CASES = {
@@ -293,6 +380,8 @@ CASES = {
     "perch": perch,
     "perch_drop": perch_drop,
     "shrink": shrink,
+    "focus": lambda pet: focus_kept(pet, False, "move_focus"),
+    "focus_composited": lambda pet: focus_kept(pet, True, "move_focus_composited"),
 }
 
 if __name__ == "__main__":

@@ -15,10 +15,17 @@ if(TOVRI_DBUS_RUN_SESSION AND TOVRI_SYSTEM_PYTHON)
 endif()
 
 # The opener and the surfaces' answers to bad input, on the shell's test host.
-foreach(case opener bad_input)
+foreach(case opener bad_input tray_missing)
   add_test(NAME shell_surfaces_e2e_${case}
     COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
       ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_surfaces_e2e.py ${case}
       $<TARGET_FILE:tovri-shell-test-host> ${CMAKE_SOURCE_DIR}/tests/e2e/pages)
   set_tests_properties(shell_surfaces_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120)
 endforeach()
+
+# The tray library and its D-Bus menu libraries load when a page first makes a tray icon, not
+# with the module at every start.
+find_program(TOVRI_READELF readelf REQUIRED)
+add_test(NAME shell_module_links_no_tray_library
+  COMMAND sh -c "\"$1\" -d \"$2\" | grep -q NEEDED && ! \"$1\" -d \"$2\" | grep -E 'NEEDED.*(indicator|dbusmenu)'"
+    sh ${TOVRI_READELF} $<TARGET_FILE:tovri_shell_gtk>)

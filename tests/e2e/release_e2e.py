@@ -35,7 +35,8 @@ def png_size(path):
 
 
 def check_layout(prefix):
-    for part in ["bin/tovri", "lib/tovri/libtovri-shell-gtk.so", "lib/tovri/libtovri-desktop-x11.so"]:
+    for part in ["bin/tovri", "lib/tovri/libtovri-shell-gtk.so", "lib/tovri/libtovri-desktop-x11.so",
+                 "lib/tovri/libtovri-updater.so"]:
         check(os.path.isfile(os.path.join(prefix, part)), f"{part} is installed")
     check(os.access(os.path.join(prefix, "bin", "tovri"), os.X_OK), "bin/tovri is executable")
     check_equal(sorted(os.listdir(os.path.join(prefix, "bin"))), ["tovri"], "bin/ holds the executable alone")
@@ -106,7 +107,8 @@ def release_files(build):
         contents = subprocess.run(["dpkg-deb", "--contents", deb_path], check=True, capture_output=True,
                                   text=True, timeout=60).stdout
         for part in ["./usr/bin/tovri", "./usr/lib/tovri/libtovri-shell-gtk.so",
-                     "./usr/lib/tovri/libtovri-desktop-x11.so", f"./usr/share/applications/{APP_ID}.desktop",
+                     "./usr/lib/tovri/libtovri-desktop-x11.so", "./usr/lib/tovri/libtovri-updater.so",
+                     f"./usr/share/applications/{APP_ID}.desktop",
                      f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png"]:
             check(any(line.endswith(" " + part) for line in contents.splitlines()), f"the .deb holds {part}")
         check("root/root" in contents.splitlines()[0], "the .deb's files belong to root")

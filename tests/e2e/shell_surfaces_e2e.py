@@ -98,10 +98,34 @@ def case_bad_input(home):
         host.close()
 
 
+def case_tray_missing(home):
+    # An empty file found first in the loader's path stands for a tray library that will not load.
+    folder = os.path.join(home.dir.name, "lib")
+    os.makedirs(folder)
+    open(os.path.join(folder, "libayatana-appindicator3.so.1"), "w").close()
+    home.env["LD_LIBRARY_PATH"] = folder
+    host = Host(home, "test.html?case=smoke")
+    try:
+        host.report("smoke")
+        image = ask(host, "image", "plugin:image|new", {"rgba": [255, 0, 0, 255], "width": 1, "height": 1})
+        menu = ask(host, "menu", "plugin:menu|new", {"items": [{"kind": "item", "id": "a", "text": "하나"}]})
+        check(image.get("ok") and menu.get("ok"), f"a picture and a menu without the tray library: {image}, {menu}")
+        args = {"id": "tovri", "icon": image.get("value"), "menu": menu.get("value"), "tooltip": "Tovri"}
+        for n in range(2):
+            answer = ask(host, f"tray-{n}", "plugin:tray|new", args)
+            check(answer.get("ok") is False and "libayatana-appindicator3" in str(answer.get("error")),
+                  f"tray|new without the tray library, try {n + 1}: {answer}")
+        check_equal(ask(host, "close", "plugin:resources|close", {"rid": menu.get("value")}),
+                    {"ok": True, "value": None}, "closing the menu afterwards")
+        check(host.proc.poll() is None, "the host keeps running")
+    finally:
+        host.close()
+
+
 def main():
     home = Home()
     try:
-        {"opener": case_opener, "bad_input": case_bad_input}[CASE](home)
+        {"opener": case_opener, "bad_input": case_bad_input, "tray_missing": case_tray_missing}[CASE](home)
     except AssertionError as error:
         failures.append(str(error))
         print(f"FAILED: {error}", flush=True)

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/front_windows.hpp"
 #include "platform/fullscreen_state.hpp"
 #include "platform/idle_time.hpp"
+#include "platform/pointer_motion.hpp"
 #include "platform/pointer_position.hpp"
 #include "unit/memory_shell.hpp"
 
@@ -211,24 +213,48 @@ TEST(DesktopX11, PointerMovesArriveAsCursor) {
   EXPECT_EQ(shell.events[1].event, "cursor");
 }
 
-TEST(DesktopX11, PointerThreadSendsTheFirstReadingThenMovesOnly) {
+TEST(DesktopX11, PointerFeedReadsOnlyAfterMotion) {
   xdotool({"mousemove", "300", "200"});
   // The thread never ends: what it uses lives as long as the process.
   auto* shell = new tovri::test::MemoryShell();
+  auto* readings = new std::atomic<int>(0);
+  auto* last = new tovri::PointerReading();
   auto payloads = [shell] {
     std::lock_guard lock(shell->mutex);
     std::vector<std::string> out;
     for (const auto& event : shell->events) out.push_back(event.event + event.payload.dump());
     return out;
   };
-  std::thread(tovri::follow_cursor, shell->handle(), [] {
+  const tovri::PointerQuery where = [readings] {
+    ++*readings;
     return tovri::pointer_position();
-  }).detach();
-  EXPECT_TRUE(wait_until([&] { return payloads().size() == 1; }, 2s));
-  EXPECT_FALSE(wait_until([&] { return payloads().size() > 1; }, 300ms));  // nine still polls
-  xdotool({"mousemove", "301", "200"});
+  };
+  // No check while still within the test: every reading here follows a motion.
+  std::thread(tovri::follow_motion, shell->handle(), where, tovri::wait_pointer_motion,
+              std::ref(*last), std::chrono::milliseconds(std::chrono::hours(1)))
+      .detach();
+  ASSERT_TRUE(wait_until([&] { return payloads().size() == 1; }, 2s));
+  // A still pointer is not asked after: the thread sleeps on the X connection.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readings->load(), 1);
+  // Moves through the XTEST device, as a real mouse's come (with raw motion).
+  xdotool({"mousemove_relative", "1", "0"});
   EXPECT_TRUE(wait_until([&] { return payloads().size() == 2; }, 2s));
-  EXPECT_EQ(payloads(), (std::vector<std::string>{"cursor[300.0,200.0]", "cursor[301.0,200.0]"}));
+  // A burst faster than the feed: at most one reading per 33 ms, and the last place arrives.
+  const auto start = Clock::now();
+  const int before = readings->load();
+  std::vector<std::string> burst;
+  for (int step = 0; step < 20; ++step) burst.insert(burst.end(), {"mousemove_relative", "2", "1"});
+  xdotool(burst);
+  EXPECT_TRUE(wait_until([&] { return payloads().back() == "cursor[341.0,220.0]"; }, 2s));
+  const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_LE(readings->load() - before, span / tovri::CURSOR_POLL_PERIOD + 1);
+  EXPECT_EQ(payloads().at(1), "cursor[301.0,200.0]");
+  // Once it stands, nothing more is read.
+  std::this_thread::sleep_for(100ms);
+  const int settled = readings->load();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readings->load(), settled);
 }
 
 TEST(DesktopX11, KeyPressesArriveAsKey) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <app_settings.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -137,6 +138,7 @@ TEST(EmbeddedAssetsTest, ContentTypeByExtension) {
            {"/assets/prefs-CTH_x3iN.js", "text/javascript"},
            {"/assets/pet-5Op5snPL.css", "text/css"},
            {"/fonts/Galmuri11.ttf", "font/ttf"},
+           {"/fonts/Galmuri11.woff2", "font/woff2"},
            {"/fonts/Galmuri-OFL.txt", "text/plain; charset=utf-8"},
            {"/sounds/done.wav", "audio/wav"},
            {"/icon.png", "image/png"},
@@ -165,16 +167,18 @@ TEST(EmbeddedAssetsTest, ServesThePagesByExactPath) {
     EXPECT_TRUE(found->bytes.starts_with("<!doctype html>")) << page;
   }
 
-  // The pixel font exactly as the font package ships it.
-  const auto font = shell.asset("/fonts/Galmuri11.ttf");
+  // The pixel font exactly as the font package ships it, in the form the web view reads
+  // compressed (so serving it decodes nothing here).
+  const auto font = shell.asset("/fonts/Galmuri11.woff2");
   ASSERT_TRUE(font.has_value());
   const auto packaged =
       test::read_file(std::filesystem::path(TOVRI_FIXTURES) / ".." / ".." / "web" / "node_modules" /
-                      "galmuri" / "dist" / "Galmuri11.ttf");
+                      "galmuri" / "dist" / "Galmuri11.woff2");
   ASSERT_GT(packaged.size(), 10000u);
   EXPECT_EQ(font->bytes.size(), packaged.size());
   EXPECT_TRUE(font->bytes == packaged);
-  EXPECT_EQ(font->content_type, "font/ttf");
+  EXPECT_EQ(font->content_type, "font/woff2");
+  EXPECT_FALSE(shell.asset("/fonts/Galmuri11.ttf").has_value());
   EXPECT_TRUE(shell.asset("/fonts/Galmuri-OFL.txt").has_value());
 
   for (const char* missing : {"/missing.html", "index.html", "/index.html/", "/Index.html",
@@ -199,14 +203,19 @@ TEST(EmbeddedAssetsTest, EveryFileDecompressesToItsSize) {
 TEST(EmbeddedAssetsTest, DamagedBytesGiveNothing) {
   const EmbeddedAssets assets = embedded_front_end();
   ASSERT_FALSE(assets.files.empty());
-  const EmbeddedFile& first = assets.files.front();
-  // A recorded size that does not match, and a stream cut short.
-  const EmbeddedFile wrong_size[] = {
-      {first.path, first.compressed, first.compressed_size, first.size + 1}};
-  EXPECT_FALSE(find_asset(EmbeddedAssets{wrong_size}, first.path).has_value());
-  const EmbeddedFile cut[] = {
-      {first.path, first.compressed, first.compressed_size / 2, first.size}};
-  EXPECT_FALSE(find_asset(EmbeddedAssets{cut}, first.path).has_value());
+  const auto packed = std::ranges::find_if(assets.files, [](const auto& f) { return f.brotli; });
+  const auto kept = std::ranges::find_if(assets.files, [](const auto& f) { return !f.brotli; });
+  ASSERT_NE(packed, assets.files.end());
+  ASSERT_NE(kept, assets.files.end());  // the font
+  // A recorded size that does not match, and a stream cut short; both kinds of file.
+  for (const EmbeddedFile& first : {*packed, *kept}) {
+    const EmbeddedFile wrong_size[] = {
+        {first.path, first.stored, first.stored_size, first.size + 1, first.brotli}};
+    EXPECT_FALSE(find_asset(EmbeddedAssets{wrong_size}, first.path).has_value()) << first.path;
+    const EmbeddedFile cut[] = {
+        {first.path, first.stored, first.stored_size / 2, first.size, first.brotli}};
+    EXPECT_FALSE(find_asset(EmbeddedAssets{cut}, first.path).has_value()) << first.path;
+  }
 }
 #else
 TEST(EmbeddedAssetsTest, WindowsBuildHasNoFrontEnd) {

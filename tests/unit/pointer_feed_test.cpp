@@ -1,8 +1,11 @@
 // The pointer feed: `cursor` events from the desktop's readings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "host/pointer_feed.hpp"
 #include "memory_shell.hpp"
@@ -12,6 +15,25 @@ using tovri::test::MemoryShell;
 namespace {
 
 using Reading = std::optional<std::pair<double, double>>;
+using Clock = std::chrono::steady_clock;
+using tovri::PointerMotion;
+
+// A scripted motion watch: each wait gives the next answer (`unavailable` once they run out) and
+// is noted, "0" for a wait that only takes what came, "w" for one of the check period.
+struct ScriptedMotion {
+  std::vector<PointerMotion> answers;
+  std::size_t next = 0;
+  std::string waits;
+  tovri::MotionWait wait() {
+    return [this](std::optional<std::chrono::milliseconds> timeout) {
+      waits += !timeout                                 ? "-"
+               : timeout->count() == 0                  ? "0"
+               : *timeout == tovri::CURSOR_CHECK_PERIOD ? "w"
+                                                        : "?";
+      return next < answers.size() ? answers[next++] : PointerMotion::unavailable;
+    };
+  }
+};
 
 TEST(PointerFeed, RaisesOnlyWhenThePointerMoved) {
   MemoryShell shell;
@@ -58,6 +80,47 @@ TEST(PointerFeed, NonFiniteCoordinatesAreNull) {
   EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
   EXPECT_TRUE(tovri::poll_cursor(shell.handle(), where, last));
   EXPECT_EQ(shell.events.back().payload.dump(), "[null,5.0]");
+}
+
+TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
+  MemoryShell shell;
+  const auto moved = PointerMotion::moved, none = PointerMotion::none;
+  // Started, then: a motion; a check period without one (a pointer put elsewhere by a program);
+  // a motion with more queued behind it; a last motion; and the watch lost.
+  ScriptedMotion motion{{none, moved, none, none, moved, moved, moved, none}};
+  std::vector<Reading> readings = {Reading{{1, 1}}, Reading{{2, 1}}, Reading{{5, 5}},
+                                   Reading{{3, 1}}, Reading{{3, 1}}};
+  std::vector<Clock::time_point> read_at;
+  const tovri::PointerQuery where = [&]() -> Reading {
+    read_at.push_back(Clock::now());
+    return read_at.size() <= readings.size() ? readings[read_at.size() - 1] : std::nullopt;
+  };
+  tovri::PointerReading last;
+  tovri::follow_motion(shell.handle(), where, motion.wait(), last);
+  // The first reading at once; after a motion, one once what queued behind it is taken; one
+  // after each quiet check period; the lost watch ends the feed.
+  EXPECT_EQ(motion.waits, "0w0ww0w0w");
+  ASSERT_EQ(read_at.size(), 5u);
+  for (const std::size_t i : {1U, 3U, 4U})
+    EXPECT_GE(read_at[i] - read_at[i - 1], tovri::CURSOR_POLL_PERIOD);
+  std::vector<std::string> sent;
+  for (const auto& event : shell.events) sent.push_back(event.payload.dump());
+  // The last reading is where the pointer already was: nothing sent.
+  EXPECT_EQ(sent, (std::vector<std::string>{"[1.0,1.0]", "[2.0,1.0]", "[5.0,5.0]", "[3.0,1.0]"}));
+}
+
+TEST(PointerFeed, OnMotionReadsNothingWhereMotionCannotBeWatched) {
+  MemoryShell shell;
+  int reads = 0;
+  const tovri::PointerQuery where = [&] {
+    ++reads;
+    return Reading{{1, 1}};
+  };
+  tovri::PointerReading last;
+  tovri::follow_motion(shell.handle(), where, ScriptedMotion{}.wait(), last);
+  tovri::follow_motion(shell.handle(), where, nullptr, last);
+  EXPECT_EQ(reads, 0);  // the caller polls instead
+  EXPECT_TRUE(shell.events.empty());
 }
 
 }  // namespace

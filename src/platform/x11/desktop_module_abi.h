@@ -5,7 +5,8 @@
  * one, so only C structs, function pointers and numbers cross.
  *
  * Threads: the queries share one display connection and may be called from any thread (the
- * module serialises them); `watch_keys` opens a connection of its own on the calling thread. */
+ * module serialises them); `watch_keys` opens a connection of its own on the calling thread, and
+ * `wait_pointer_motion` one of its own on its first call. */
 #ifndef TOVRI_DESKTOP_MODULE_ABI_H
 #define TOVRI_DESKTOP_MODULE_ABI_H
 
@@ -15,7 +16,7 @@
 extern "C" {
 #endif
 
-#define TOVRI_DESKTOP_ABI_VERSION 1u
+#define TOVRI_DESKTOP_ABI_VERSION 2u
 #define TOVRI_DESKTOP_MODULE_ENTRY "tovri_desktop_module_v1"
 #define TOVRI_DESKTOP_MODULE_FILE "libtovri-desktop-x11.so"
 
@@ -34,6 +35,11 @@ typedef int (*tovri_desktop_window_fn)(void* context, const tovri_desktop_window
 
 /* Called for each raw key event: `down` 1 for a press, 0 for a release; `code` the key code. */
 typedef void (*tovri_desktop_key_fn)(int down, uint32_t code);
+
+/* What `wait_pointer_motion` gives. */
+#define TOVRI_MOTION_MOVED 1
+#define TOVRI_MOTION_NONE 0
+#define TOVRI_MOTION_UNAVAILABLE (-1) /* no display, or no XInput2 raw motion: poll instead */
 
 /* Modifier bits of `grab_hotkey`. */
 #define TOVRI_HOTKEY_SHIFT 1u
@@ -72,6 +78,10 @@ typedef struct tovri_desktop_module {
   int (*grab_hotkey)(uint32_t modifiers, const char* keysym, tovri_desktop_hotkey_fn on_key);
   /* Releases every grab of `grab_hotkey`. Any thread. */
   void (*ungrab_hotkeys)(void);
+  /* Waits up to `timeout_ms` (negative: for ever) for the pointer to move anywhere on the desktop
+   * (XInput2 raw motion) and takes every motion that came so far: TOVRI_MOTION_MOVED when one
+   * came, TOVRI_MOTION_NONE when none did in time. One thread only. */
+  int (*wait_pointer_motion)(int timeout_ms);
 } tovri_desktop_module;
 
 typedef const tovri_desktop_module* (*tovri_desktop_module_entry_fn)(void);

@@ -60,9 +60,17 @@ void ungrab_hotkeys() {
   }
 }
 
+int wait_pointer_motion(int timeout_ms) {
+  try {
+    return tovri::x11::wait_pointer_motion(timeout_ms);
+  } catch (...) {
+    return TOVRI_MOTION_UNAVAILABLE;
+  }
+}
+
 const tovri_desktop_module MODULE = {
-    TOVRI_DESKTOP_ABI_VERSION, idle_ms,     fullscreen_active, front_windows, watch_keys,
-    pointer_position,          grab_hotkey, ungrab_hotkeys,
+    TOVRI_DESKTOP_ABI_VERSION, idle_ms,     fullscreen_active, front_windows,       watch_keys,
+    pointer_position,          grab_hotkey, ungrab_hotkeys,    wait_pointer_motion,
 };
 
 }  // namespace

@@ -13,5 +13,6 @@ int watch_keys(tovri_desktop_key_fn on_key);
 int pointer_position(std::int32_t* x, std::int32_t* y);
 int grab_hotkey(std::uint32_t modifiers, const char* keysym, tovri_desktop_hotkey_fn on_key);
 void ungrab_hotkeys();
+int wait_pointer_motion(int timeout_ms);
 
 }  // namespace tovri::x11

@@ -1,36 +1,51 @@
 // The updater facility: check the manifest, download the offered archive and check its
 // signature, install it by swapping the installation. Each command runs on a thread of its own
 // and answers from there; one updater for the process, so a download takes the last check's offer.
+// The updater's module (and the network and crypto libraries with it) loads at the first command.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "shell/gtk/facility.hpp"
-#include "shell/updater/updater.hpp"
+#include "shell/updater/updater_module.hpp"
 
 namespace tovri::gtk {
 
 namespace {
 
-std::shared_ptr<Updater> updater_of(const GtkShell& shell, std::string& error) {
-  static std::mutex mutex;
-  static std::shared_ptr<Updater> updater;
-  std::lock_guard lock(mutex);
-  if (updater) return updater;
-  const Json& settings = shell.updater_settings;
-  UpdaterSettings s;
-  try {
-    for (const auto& endpoint : settings.at("endpoints"))
-      s.endpoints.push_back(endpoint.get<std::string>());
-    s.pubkey = settings.at("pubkey").get<std::string>();
-    s.current_version = settings.at("version").get<std::string>();
-    s.exe = settings.at("exe").get<std::string>();
-    s.process_id = settings.at("pid").get<std::uint32_t>();
-  } catch (const Json::exception&) {
-    error = "the updater's settings are incomplete";
+OpenUpdaterFn load_updater_module(std::string& error) {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&load_updater_module), &self) == 0 ||
+      self.dli_fname == nullptr) {
+    error = "the updater module cannot be found";
     return nullptr;
   }
-  updater = std::make_shared<Updater>(std::move(s));
+  const auto path = std::filesystem::path(self.dli_fname).parent_path() / UPDATER_MODULE_FILE;
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* entry = module ? dlsym(module, OPEN_UPDATER_ENTRY) : nullptr;
+  if (entry == nullptr) {
+    const char* why = dlerror();
+    error = std::string("the updater module (") + UPDATER_MODULE_FILE +
+            ") cannot be loaded: " + (why ? why : "?");
+    return nullptr;
+  }
+  return reinterpret_cast<OpenUpdaterFn>(entry);
+}
+
+std::shared_ptr<UpdaterCommands> updater_of(const Json& settings, std::string& error) {
+  static std::mutex mutex;
+  static std::shared_ptr<UpdaterCommands> updater;
+  std::lock_guard lock(mutex);
+  if (updater) return updater;
+  static const OpenUpdaterFn OPEN = load_updater_module(error);
+  if (OPEN == nullptr) {
+    if (error.empty()) error = "the updater module cannot be loaded";
+    return nullptr;
+  }
+  updater.reset(OPEN(settings, error));
   return updater;
 }
 
@@ -41,14 +56,16 @@ Json record_json(const OfferedUpdate& update) {
           {"body", update.notes}};
 }
 
-// Runs `work` off the loop thread with the call's reply.
+// Runs `work` off the loop thread with the call's reply; the module loads there too.
 template <typename Work>
 void off_loop(const FacilityCall& call, Work work) {
-  std::string error;
-  auto updater = updater_of(call.shell, error);
-  if (!updater) return call.reply.error(error);
   FacilityReply reply = call.reply;
-  std::thread([updater, reply, work] { work(*updater, reply); }).detach();
+  std::thread([settings = call.shell.updater_settings, reply, work] {
+    std::string error;
+    auto updater = updater_of(settings, error);
+    if (!updater) return reply.error(error);
+    work(*updater, reply);
+  }).detach();
 }
 
 void answer(const FacilityReply& reply, const std::optional<std::string>& problem) {
@@ -57,7 +74,7 @@ void answer(const FacilityReply& reply, const std::optional<std::string>& proble
 }
 
 void check(const FacilityCall& call) {
-  off_loop(call, [](Updater& updater, const FacilityReply& reply) {
+  off_loop(call, [](UpdaterCommands& updater, const FacilityReply& reply) {
     auto result = updater.check();
     if (auto* text = std::get_if<std::string>(&result)) return reply.error(*text);
     const auto& offered = std::get<std::optional<OfferedUpdate>>(result);
@@ -66,19 +83,20 @@ void check(const FacilityCall& call) {
 }
 
 void download(const FacilityCall& call) {
-  off_loop(call, [](Updater& updater, const FacilityReply& reply) {
-    answer(reply, updater.download({}));
+  off_loop(call, [](UpdaterCommands& updater, const FacilityReply& reply) {
+    answer(reply, updater.download());
   });
 }
 
 void install(const FacilityCall& call) {
-  off_loop(call,
-           [](Updater& updater, const FacilityReply& reply) { answer(reply, updater.install()); });
+  off_loop(call, [](UpdaterCommands& updater, const FacilityReply& reply) {
+    answer(reply, updater.install());
+  });
 }
 
 void download_and_install(const FacilityCall& call) {
-  off_loop(call, [](Updater& updater, const FacilityReply& reply) {
-    answer(reply, updater.download_and_install({}));
+  off_loop(call, [](UpdaterCommands& updater, const FacilityReply& reply) {
+    answer(reply, updater.download_and_install());
   });
 }
 

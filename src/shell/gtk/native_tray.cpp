@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "shell/gtk/surfaces.hpp"
+#include "shell/gtk/tray_library.hpp"
 
 namespace tovri::gtk {
 
@@ -58,37 +59,50 @@ class IconFolder {
 
 IconFolder ICONS;
 
+// Set by the first tray icon made: every other call has one of its icons in hand.
+const TrayLibrary* LIBRARY = nullptr;
+
 }  // namespace
 
 AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
                        const std::string& tooltip, std::string& error) {
+  const TrayLibrary* lib = tray_library(error);
+  if (lib == nullptr) return nullptr;
+  LIBRARY = lib;
   // The icon by its full path, not a theme folder and a name: the library's fallback to the
   // older tray reads past the end of the theme's search path list when given a folder.
   auto file = ICONS.write(icon, error);
   if (!file) return nullptr;
   AppIndicator* tray =
-      app_indicator_new(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+      lib->make(id.c_str(), file->c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (tray == nullptr) {
     error = "the tray icon could not be made";
     return nullptr;
   }
-  app_indicator_set_title(tray, tooltip.c_str());
-  app_indicator_set_menu(tray, menu);
-  app_indicator_set_status(tray, APP_INDICATOR_STATUS_ACTIVE);
+  lib->set_title(tray, tooltip.c_str());
+  lib->set_menu(tray, menu);
+  lib->set_status(tray, APP_INDICATOR_STATUS_ACTIVE);
   return tray;
 }
 
 bool tray_set_icon(AppIndicator* tray, GdkPixbuf* icon, std::string& error) {
   auto file = ICONS.write(icon, error);
   if (!file) return false;
-  app_indicator_set_icon_full(tray, file->c_str(), app_indicator_get_title(tray));
+  LIBRARY->set_icon(tray, file->c_str(), LIBRARY->title(tray));
   return true;
 }
 
-void tray_set_menu(AppIndicator* tray, GtkMenu* menu) { app_indicator_set_menu(tray, menu); }
+void tray_set_menu(AppIndicator* tray, GtkMenu* menu) { LIBRARY->set_menu(tray, menu); }
 
 void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip) {
-  app_indicator_set_title(tray, tooltip.c_str());
+  LIBRARY->set_title(tray, tooltip.c_str());
+}
+
+std::string tray_id(AppIndicator* tray) { return LIBRARY->id(tray); }
+
+void tray_release(AppIndicator* tray) {
+  LIBRARY->set_status(tray, APP_INDICATOR_STATUS_PASSIVE);
+  g_object_unref(tray);
 }
 
 }  // namespace tovri::gtk

@@ -37,8 +37,7 @@ void release(Resource& r) {
       gtk_widget_destroy(GTK_WIDGET(menu->menu));
     g_object_unref(menu->menu);
   } else if (auto* tray = std::get_if<AppIndicator*>(&r)) {
-    app_indicator_set_status(*tray, APP_INDICATOR_STATUS_PASSIVE);
-    g_object_unref(*tray);
+    tray_release(*tray);
   }
 }
 
@@ -68,8 +67,7 @@ std::optional<std::string> text_arg(const Json& args, const char* key, std::stri
 
 bool tray_id_taken(const std::string& id) {
   for (auto& [rid, r] : resources().items) {
-    if (auto* tray = std::get_if<AppIndicator*>(&r); tray && id == app_indicator_get_id(*tray))
-      return true;
+    if (auto* tray = std::get_if<AppIndicator*>(&r); tray && id == tray_id(*tray)) return true;
   }
   return false;
 }

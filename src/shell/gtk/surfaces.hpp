@@ -1,6 +1,7 @@
 #pragma once
 // The native surfaces the pages make: pictures, menus and the tray, kept as resources named by
 // number until the page closes them. Loop thread only.
+// The tray library's header for its types; its functions are opened on the first tray icon.
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <cstdint>
@@ -35,12 +36,15 @@ GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items,
 bool popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu, std::string& error);
 
 // The tray icon (a StatusNotifierItem with its menu over dbusmenu, or the older tray where no
-// StatusNotifierWatcher runs).
+// StatusNotifierWatcher runs). Nothing and `error` when the tray library cannot be loaded.
 AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
                        const std::string& tooltip, std::string& error);
 bool tray_set_icon(AppIndicator* tray, GdkPixbuf* icon, std::string& error);
 void tray_set_menu(AppIndicator* tray, GtkMenu* menu);
 void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip);
+std::string tray_id(AppIndicator* tray);
+// Takes the icon off the tray and drops our reference.
+void tray_release(AppIndicator* tray);
 
 // Opens an http or https address in the user's browser; any other is refused.
 bool open_url(const Json& args, std::string& error);

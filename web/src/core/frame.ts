@@ -166,6 +166,16 @@ function ropeTo(bitmap: Bitmap, pose: Pose, t: number): void {
   for (let y = (pose.climb % 3) + 1; y < t - 2; y += 4) bitmap.set(x - 1, y, PALETTE.ink);
 }
 
+/**
+ * All that `renderFrame` draws from besides the live colours: the pose's text form and each
+ * particle's kind at the pixel it is drawn on. Equal keys give equal frames.
+ */
+export function frameKey(pose: Pose, particles: readonly Particle[] = []): string {
+  let key = JSON.stringify(pose);
+  for (const p of particles) key += `|${p.kind} ${round(p.x)} ${round(p.y)}`;
+  return key;
+}
+
 export function renderFrame(pose: Pose, particles: readonly Particle[] = []): Bitmap {
   const frame = new Bitmap(FRAME_W, FRAME_H);
   // Set straight into the empty frame, so the shadow keeps its translucency.

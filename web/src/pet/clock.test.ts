@@ -1,9 +1,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import type { PetEngine } from "../core/engine";
+import { renderFrame } from "../core/frame";
 import { setLanguage } from "../shared/strings";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { fakeWorld, settle } from "./fake-pet";
+import { onDebug } from "./debug";
 import { startPet } from "./startup";
-import { computeSize } from "./window";
+import { computeSize, drawFrame } from "./window";
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -40,6 +43,37 @@ describe("animationTick", () => {
     pet.input.passThrough = true;
     ticks(world, 3);
     expect(pet.engine.now).toBeCloseTo(0.5, 6);
+  });
+});
+
+describe("drawing", () => {
+  // Asleep, the "z" drifts one pixel at a time; petting sends up hearts; a blink and the breathing.
+  it.each([
+    ["asleep", (e: PetEngine) => Object.assign(e, { rest: { kind: "asleep" }, idleSeconds: 1000 })],
+    ["petting", (e: PetEngine) => (e.pettingUntil = 1e9)],
+    ["still", () => {}],
+  ])("%s: draws each frame that differs from the last one drawn, and no other", (_what, set) => {
+    const world = fakeWorld();
+    const { pet } = world;
+    const e = pet.engine;
+    set(e);
+    const same = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.length === b.length && a.every((v, i) => v === b[i]);
+    let shown = new Uint8ClampedArray(0);
+    let painted = 0;
+    pet.canvas.paint = (frame) => {
+      expect(same(frame.data, shown), "a frame like the last one drawn again").toBe(false);
+      shown = frame.data.slice();
+      painted += 1;
+    };
+    drawFrame(pet, true);
+    const ticks = 12 * 8;
+    for (let i = 0; i < ticks; i++) {
+      world.time.mono += TICK_MS;
+      animationTick(pet);
+      expect(same(renderFrame(e.pose(), e.particles).data, shown), "a changed frame not drawn").toBe(true);
+    }
+    expect(painted).toBeGreaterThan(10);
+    expect(painted).toBeLessThan(ticks);
   });
 });
 
@@ -118,6 +152,26 @@ describe("everySecond", () => {
     expect(trip).toHaveBeenCalledTimes(1);
   });
 
+  it("the debug aid's idle seconds: the pet dozes off at once, and the next input wakes it", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    world.answers.idle = 5;
+    await onDebug(pet, { debug: "idle", value: "200" });
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(205);
+    pet.engine.tick(0.1);
+    expect(pet.engine.rest.kind).toBe("drowsy");
+    world.answers.idle = 6;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(206);
+    world.answers.idle = 0;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(0);
+    world.answers.idle = 1;
+    await everySecond(pet);
+    expect(pet.engine.idleSeconds).toBe(1);
+  });
+
   it("a rejected host command ends that run", async () => {
     const world = fakeWorld();
     world.pet.host.idleSeconds = () => Promise.reject(new Error("gone"));
@@ -190,6 +244,18 @@ describe("startPet", () => {
     await startPet(pet);
     expect(pet.w.winPos).toEqual({ x: 500, y: 400 });
     expect(pet.engine.eyeCenter).toEqual({ x: 640, y: 400 + 52 + 27 * 3 });
+  });
+
+  it("draws the first frame without waiting for the tray icon", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    let made = (): void => {};
+    pet.tray.create = () => new Promise<void>((resolve) => (made = resolve));
+    const started = startPet(pet);
+    await settle();
+    expect(world.calls).toContain("show_stage");
+    made();
+    await started;
   });
 
   it("files a stored day that has passed at once", async () => {

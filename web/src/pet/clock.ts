@@ -2,7 +2,7 @@
 
 import { fireAndForget } from "../shared/fire-and-forget";
 import { STRINGS } from "../shared/strings";
-import type { Pet } from "./pet";
+import type { ClockState, Pet } from "./pet";
 import { drawFrame, refreshWorkArea, setPeeking } from "./window";
 
 export const TICK_MS = 1000 / 12;
@@ -26,6 +26,13 @@ export function animationTick(pet: Pet): void {
   drawFrame(pet);
 }
 
+/** The host's idle reading, plus what the debug aid added while the reading keeps growing. */
+function idleReading(c: ClockState, reading: number): number {
+  if (reading < c.lastIdle) c.idleAhead = 0;
+  c.lastIdle = reading;
+  return reading + c.idleAhead;
+}
+
 export async function everySecond(pet: Pet): Promise<void> {
   const c = pet.tick;
   c.secondCount += 1;
@@ -33,7 +40,7 @@ export async function everySecond(pet: Pet): Promise<void> {
   const v = pet.prefs.values;
   const e = pet.engine;
 
-  const idle = await pet.host.idleSeconds();
+  const idle = idleReading(c, await pet.host.idleSeconds());
   e.idleSeconds = idle;
   pet.timekeeping.phaseEnd();
   pet.timekeeping.timerText();
@@ -67,6 +74,7 @@ export async function everySecond(pet: Pet): Promise<void> {
   }
   if (n() % 600 === 0) fireAndForget(pet.timekeeping.refreshWeather(false));
   if (n() % 3600 === 0) fireAndForget(pet.updates.checkUpdate("auto"));
+  await pet.movement.keepInside();
   if (!pet.movement.tripPlan() && pet.movement.canWander() && e.now >= pet.movement.nextTripAt()) {
     fireAndForget(pet.movement.startTrip());
   }

@@ -223,7 +223,7 @@ describe("debug aid", () => {
     expect(w.calls.filter((c) => c.startsWith("debug_write"))).toEqual(["debug_write pet.png dump:144x176", "debug_write state.json "]);
     const parsed = JSON.parse(state);
     expect(Object.keys(parsed)).toEqual([
-      "win", "passThrough", "cursor", "peeking", "petting", "action", "keyPermission", "waitingForKeys", "shortcutsOk",
+      "win", "passThrough", "cursor", "peeking", "petting", "action", "rest", "keyPermission", "waitingForKeys", "shortcutsOk",
       "wander", "perch", "updateError", "bubble", "effect", "bubbleBox", "workArea", "shape", "stats", "prefs",
     ]);
     expect(Object.keys(parsed.win)).toEqual(["winPos", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);

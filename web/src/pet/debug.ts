@@ -76,6 +76,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     peeking: w.peeking,
     petting: e.petting,
     action: e.action?.kind ?? null,
+    rest: e.rest.kind,
     keyPermission: await pet.host.keyPermission(),
     waitingForKeys: pet.input.waitingForKeys,
     shortcutsOk: pet.tray.shortcutsOk(),
@@ -161,6 +162,12 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
         pet.engine.say(said, SAY_SECONDS);
         drawFrame(pet);
       }
+      break;
+    }
+    case "idle": {
+      // As if the user had been away that much longer: the pet dozes off without the wait.
+      const seconds = Number(value);
+      if (value && Number.isFinite(seconds) && seconds >= 0) pet.tick.idleAhead = seconds;
       break;
     }
     case "clock": {

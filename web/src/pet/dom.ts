@@ -4,6 +4,7 @@ import { Bitmap } from "../core/bitmap";
 import type { Bubble } from "../core/engine";
 import { inShell } from "../shared/host";
 import type { BubbleView, CanvasView, SoundPlayer } from "./pet";
+import { changedBox } from "./damage";
 import { soundPlayers, type AudioOut } from "./sounds";
 import { SOUND_FILES, SOUND_VOLUME } from "./window";
 
@@ -22,9 +23,21 @@ function pictureCanvas(b: Bitmap): { canvas: HTMLCanvasElement; ctx: CanvasRende
 
 export function canvasView(canvas: HTMLCanvasElement): CanvasView {
   const ctx = canvas.getContext("2d") as CanvasRenderingContext2D;
+  // What the canvas holds: the frame drawn last.
+  let shown: ImageData | null = null;
   return {
-    // A plain copy of the frame's pixels: no blending with what was there.
-    paint: (frame) => ctx.putImageData(imageData(frame), 0, 0),
+    // A plain copy of the frame's pixels, no blending with what was there, of the part that changed.
+    paint: (frame) => {
+      if (!shown || shown.width !== frame.width || shown.height !== frame.height) {
+        shown = imageData(frame);
+        ctx.putImageData(shown, 0, 0);
+        return;
+      }
+      const box = changedBox(shown.data, frame.data, frame.width);
+      if (!box) return;
+      shown.data.set(frame.data);
+      ctx.putImageData(shown, 0, 0, box.x, box.y, box.w, box.h);
+    },
     setShownSize: (w, h) => {
       canvas.style.width = `${w}px`;
       canvas.style.height = `${h}px`;

@@ -62,6 +62,8 @@ export interface Movement {
   canPerch(): boolean;
   nextTripAt(): number;
   startTrip(kind?: string): Promise<void>;
+  /** Brings a wandering pet back inside a work area that no longer holds it. */
+  keepInside(): Promise<void>;
   pollPerch(): Promise<void>;
   anchorPerch(): void;
   /** Forgets the perch target and front window, releases the anchor and clears the engine's trip. */

@@ -199,6 +199,62 @@ describe("trips", () => {
   });
 });
 
+describe("a work area that no longer holds a wandering pet", () => {
+  type Walker = Awaited<ReturnType<typeof walker>>;
+  const moves = (world: Walker["world"]) => world.calls.filter((c) => c.startsWith("set_position")).length;
+
+  it.each<[string, number[], { x: number; y: number }, "walk" | "climb" | null, WorkArea, { x: number; y: number }]>([
+    // 1 s into a walk toward x 4 the pet stands at (276, 431).
+    ["mid-walk, a panel over the lower 200 px", [0], { x: 300, y: 425 }, "walk", { x: 0, y: 0, w: 800, h: 400 }, { x: 276, y: 231 }],
+    ["up the rope, the right half gone", [0.25], { x: 600, y: 425 }, "climb", { x: 0, y: 0, w: 400, h: 600 }, { x: 116, y: 431 }],
+    ["standing still, the area now a monitor to the left", [], { x: 300, y: 425 }, null, { x: -1024, y: 0, w: 1024, h: 768 }, { x: -284, y: 599 }],
+  ])("%s: back on the ground line within a second, trip ended, place stored", async (_name, random, at, kind, area, back) => {
+    const { world, pet, movement } = await walker(random, at);
+    if (kind) {
+      await movement.startTrip(kind);
+      await walk(pet, 1);
+    } else movement.nextAt = pet.engine.now + 100;
+    const nextAt = movement.nextTripAt();
+    world.workArea = area;
+    const before = moves(world);
+    await everySecond(pet);
+    await settle();
+    expect(pet.w.winPos).toEqual(back);
+    expect(world.windowAt).toEqual(back);
+    expect(moves(world) - before).toBe(1);
+    expect(movement.tripPlan()).toBeNull();
+    expect(pet.engine.trip).toBeNull();
+    expect(pet.prefs.values.position).toEqual(back);
+    if (kind) expect(movement.nextTripAt()).toBeGreaterThanOrEqual(pet.engine.now + 60);
+    else expect(movement.nextTripAt()).toBe(nextAt);
+    // Inside now: the next seconds move nothing.
+    await everySecond(pet);
+    await settle();
+    expect(moves(world) - before).toBe(1);
+  });
+
+  it.each<[string, (p: Walker["pet"]) => void]>([
+    ["inside, nothing changed", () => {}],
+    ["a third of a pixel below the ground line (a fractional scale)", (p) => void (p.w.winPos = { x: 300, y: 431 + 1 / 3 })],
+    ["below it, but wandering off (the user put it there)", (p) => p.prefs.set("wander", false)],
+    ["below it, but perching", (p) => p.prefs.set("perch", true)],
+    ["below it, but hidden", (p) => p.prefs.set("hidden", true)],
+    ["below it, but peeking", (p) => void (p.w.peeking = true)],
+    ["below it, but pressed", (p) => void (p.input.pressing = true)],
+  ])("a pet %s stays put", async (name, change) => {
+    const { world, pet, movement } = await walker([], { x: 300, y: 431 });
+    movement.nextAt = pet.engine.now + 100;
+    if (name.startsWith("below")) world.workArea = { x: 0, y: 0, w: 800, h: 400 };
+    change(pet);
+    const before = moves(world);
+    const at = { ...pet.w.winPos };
+    for (let i = 0; i < 3; i++) await everySecond(pet);
+    await settle();
+    expect(moves(world)).toBe(before);
+    expect(pet.w.winPos).toEqual(at);
+  });
+});
+
 describe("perching", () => {
   const rect = (x: number, y: number, w: number, h: number): FrontWindow => ({ x, y, w, h });
   const size = { winW: 280, winH: 184, unit: 3 };
@@ -363,6 +419,32 @@ describe("perching", () => {
     for (let i = 0; i < 8; i++) await movement.pollPerch();
     await follow(world, 2);
     expect(pet.w.winPos).toEqual({ x: 120, y: 131 });
+  });
+
+  it.each<[string, FrontWindow[], (p: Awaited<ReturnType<typeof percher>>) => Promise<void>]>([
+    [
+      "a pet dropped on a maximised window",
+      [rect(0, 0, 800, 600)],
+      async ({ world, movement }) => {
+        await follow(world, 2);
+        movement.anchorPerch();
+      },
+    ],
+    ["a pet with no window to sit on and no stored place", [], async ({ pet }) => pet.prefs.set("position", null)],
+  ])("%s comes back to the nearest place inside a shrunken work area", async (_name, front, setUp) => {
+    const p = await percher(front);
+    const { world, pet, movement } = p;
+    await setUp(p);
+    await follow(world, 2);
+    const x = pet.w.winPos.x;
+    world.workArea = { x: 0, y: 0, w: 800, h: 300 };
+    for (let i = 0; i < 8; i++) await movement.pollPerch();
+    await follow(world, 2);
+    expect(pet.w.winPos).toEqual({ x, y: 131 });
+    // There now: no target, nothing moves.
+    for (let i = 0; i < 8; i++) await movement.pollPerch();
+    expect(movement.perchState().to).toBeNull();
+    expect(movement.perchAway()).toBe(false);
   });
 
   it("turning perching off forgets the window and goes back to the stored place", async () => {

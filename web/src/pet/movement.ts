@@ -5,7 +5,7 @@ import { FRAME_H, FRAME_W } from "../core/body";
 import type { FrontWindow, Position, WorkArea } from "../shared/host";
 import type { Movement } from "./features";
 import type { Pet } from "./pet";
-import { moveTo, storePosition, updateEyeCenter } from "./window";
+import { moveTo, refreshPosition, refreshWorkArea, storePosition, updateEyeCenter } from "./window";
 
 export const WALK_SPEED = 26;
 export const CLIMB_SPEED = 22;
@@ -73,6 +73,19 @@ export function insideArea(p: Position, wa: WorkArea, size: { winW: number; winH
     x: round(clamp(p.x, wa.x - side, wa.x + wa.w - size.winW + side)),
     y: round(clamp(p.y, wa.y - top, ground)),
   };
+}
+
+/** The sprite lies more than a pixel outside the work area: window positions may be fractional. */
+export function outsideArea(p: Position, wa: WorkArea, size: { winW: number; winH: number; unit: number }): boolean {
+  const q = insideArea(p, wa, size);
+  return Math.abs(q.x - p.x) > 1 || Math.abs(q.y - p.y) > 1;
+}
+
+/** The nearest place of the walking strip on the ground line. */
+export function groundSpot(p: Position, wa: WorkArea, size: { winW: number; winH: number; unit: number }): Position {
+  const left = round(wa.x + 4);
+  const right = round(wa.x + wa.w - size.winW - 4);
+  return { x: round(clamp(p.x, left, Math.max(left, right))), y: round(wa.y + wa.h - size.winH + 5 * size.unit) };
 }
 
 /**
@@ -209,6 +222,40 @@ export class PetMovement implements Movement {
     this.nextAt = e.now + 60 + e.random() * 120;
   }
 
+  /**
+   * A wandering pet that the work area has left (a panel came, a monitor shrank or went) comes
+   * back onto the ground line at once, not on its next trip; a running trip ends there. Asked
+   * once a second, so it moves nothing while the pet stays inside.
+   */
+  async keepInside(): Promise<void> {
+    const { pet } = this;
+    const mayMove = () => {
+      const v = pet.prefs.values;
+      return v.wander && !v.perch && !v.hidden && !pet.w.peeking && !pet.input.pressing && !pet.input.dragStart;
+    };
+    if (!mayMove()) return;
+    try {
+      await refreshWorkArea(pet);
+    } catch {
+      return;
+    }
+    const wa = pet.w.area.known;
+    if (!wa || !mayMove() || !outsideArea(pet.w.winPos, wa, pet.w)) return;
+    const plan = this.plan;
+    this.plan = null;
+    pet.engine.trip = null;
+    try {
+      await moveTo(pet, groundSpot(pet.w.winPos, wa, pet.w));
+    } catch {
+      // A refused move: where the window really stands, so that the next second tries again.
+      await refreshPosition(pet).catch(() => {});
+    } finally {
+      // A trip started while the window moved keeps going from the new place.
+      if (plan && !this.plan) this.endTrip(true);
+      else storePosition(pet);
+    }
+  }
+
   canPerch(): boolean {
     const { pet } = this;
     const v = pet.prefs.values;
@@ -250,13 +297,15 @@ export class PetMovement implements Movement {
       this.perchAnchored = false;
     }
     this.perchRect = r;
+    // Where the pet stays put (dropped, or no window and no stored place) it still keeps inside.
+    const stay = outsideArea(pet.w.winPos, wa, pet.w) ? insideArea(pet.w.winPos, wa, pet.w) : null;
     if (this.perchAnchored) {
-      this.perchTarget = null;
+      this.perchTarget = stay;
       return;
     }
     if (!r) {
       const home = pet.prefs.values.position;
-      this.perchTarget = home ? insideArea(home, wa, pet.w) : null;
+      this.perchTarget = home ? insideArea(home, wa, pet.w) : stay;
       return;
     }
     if (first) this.perchRatio = (pet.w.winPos.x + pet.w.winW / 2 - r.x) / r.w;

@@ -57,6 +57,7 @@ export interface WindowState {
   peeking: boolean;
   fullscreenPeek: boolean;
   lastFrame: Bitmap;
+  /** The key (`frameKey`) of the frame last drawn. */
   drawnPose: string;
   shownBubble: string;
   platform: string;
@@ -99,6 +100,9 @@ export interface ClockState {
   screenOff: boolean;
   /** How many engine seconds pass in one real second: above 1 only through the debug aid. */
   speed: number;
+  /** Seconds the debug aid adds to the idle reading until the user is back; the last reading. */
+  idleAhead: number;
+  lastIdle: number;
 }
 
 /** What the page needs from around it; `createPet` fills the state. */
@@ -183,7 +187,7 @@ export function createPet(deps: PetDeps): Pet {
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,
     },
-    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false, speed: 1 },
+    tick: { lastTickAt: deps.monotonic(), frameCount: 0, secondCount: 0, screenOff: false, speed: 1, idleAhead: 0, lastIdle: 0 },
   };
   pet.timekeeping = deps.makeTimekeeping(pet);
   pet.movement = deps.makeMovement(pet);

@@ -16,9 +16,14 @@ const PERCH_POLL_MS = 250;
 
 export async function startPet(pet: Pet): Promise<void> {
   const e = pet.engine;
-  pet.w.platform = await pet.host.name();
-  // A store that cannot be read leaves the defaults: the pet shows all the same.
-  await pet.prefs.load().catch(() => {});
+  // Calls that do not wait on each other's answers go out together: the host takes them in the
+  // order they are made.
+  const [platform] = await Promise.all([
+    pet.host.name(),
+    // A store that cannot be read leaves the defaults: the pet shows all the same.
+    pet.prefs.load().catch(() => {}),
+  ]);
+  pet.w.platform = platform;
   const v = pet.prefs.values;
   setLanguage(v.language);
   pet.canvas.setLabel(STRINGS.appName);
@@ -29,19 +34,25 @@ export async function startPet(pet: Pet): Promise<void> {
   fireAndForget(pet.tray.registerShortcuts());
   e.changeShape(v.shape as ShapeId, false);
   computeSize(pet);
-  await pet.win.setSize(pet.w.winW, pet.w.winH);
-  pet.w.winScale = await pet.win.scale();
-  pet.w.primaryScale = await pet.win.primaryScale();
-  await moveTo(pet, v.position ?? (await homePosition(pet)));
+  const [, winScale, primaryScale, position] = await Promise.all([
+    pet.win.setSize(pet.w.winW, pet.w.winH),
+    pet.win.scale(),
+    pet.win.primaryScale(),
+    v.position ?? homePosition(pet),
+  ]);
+  pet.w.winScale = winScale;
+  pet.w.primaryScale = primaryScale;
+  await moveTo(pet, position);
   fireAndForget(refreshWorkArea(pet));
-  await pet.win.clickThrough(true);
-  await pet.win.show();
+  await Promise.all([pet.win.clickThrough(true), pet.win.show()]);
   // Where the window really stands once shown; a window manager's later placement comes as a
   // moved event (listened to since the page loaded).
   await refreshPosition(pet);
   if (pet.inShell) {
+    // Not awaited: the tray's library and its bus take a while, and the first frame waits for
+    // nothing. Later changes to the tray queue behind its creation.
     const menu = pet.tray.buildMenu(menuState(pet), menuActions(pet));
-    await pet.tray.create(pet.tray.trayIconImage(v.shape, pet.w.platform), menu);
+    fireAndForget(pet.tray.create(pet.tray.trayIconImage(v.shape, pet.w.platform), menu));
   }
   if (v.hidden) await setPeeking(pet, true);
   else e.entrance();

@@ -94,14 +94,20 @@ describe("bubble", () => {
     expect(bubble.shown).toBe(false);
   });
 
-  it("draws a still pose once, and every call while particles live", () => {
+  it("draws a still pose once, and with particles only when one moved to another pixel", () => {
     const world = fakeWorld();
     const { pet } = world;
     drawFrame(pet);
     drawFrame(pet);
     expect(world.painted).toBe(1);
     pet.engine.clicked();
+    pet.engine.action = null;
     drawFrame(pet);
+    drawFrame(pet);
+    expect(world.painted).toBe(2);
+    // The heart rises 8 px a second: half a pixel later it is drawn one row higher.
+    pet.engine.tick(0.07);
+    pet.engine.action = null;
     drawFrame(pet);
     expect(world.painted).toBe(3);
   });

@@ -3,7 +3,7 @@
 
 import { FRAME_H, FRAME_W } from "../core/body";
 import type { Bubble } from "../core/engine";
-import { headTopRow, renderFrame } from "../core/frame";
+import { frameKey, headTopRow, renderFrame } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
@@ -108,12 +108,12 @@ export async function setPeeking(pet: Pet, on: boolean): Promise<void> {
 export function drawFrame(pet: Pet, force = false): void {
   const e = pet.engine;
   const pose = e.pose();
-  const key = JSON.stringify(pose);
-  const live = e.particles.length > 0;
-  if (force || live || key !== pet.w.drawnPose) {
+  // Particles are part of the key: a drifting "z" changes its pixels only a few times a second.
+  const key = frameKey(pose, e.particles);
+  if (force || key !== pet.w.drawnPose) {
     pet.w.lastFrame = renderFrame(pose, e.particles);
     pet.canvas.paint(pet.w.lastFrame);
-    pet.w.drawnPose = live ? "" : key;
+    pet.w.drawnPose = key;
   }
   showBubble(pet, e.bubble(), force);
   syncShape(pet);

@@ -209,12 +209,13 @@ describe("inside the shell (settings store)", () => {
     return { prefs, shell };
   }
 
-  it("a first start opens prefs.json and reads every key, one at a time, in table order", async () => {
+  it("a first start opens prefs.json and asks for every key at once, in table order", async () => {
     const { prefs, shell } = await loadedFrom({});
     expect(prefs.values).toEqual(FIRST_START);
     expect(shell.calls[0]).toEqual({ cmd: "plugin:store|load", args: { path: "prefs.json" } });
     expect(shell.calls.slice(1)).toEqual(TABLE_ORDER.map((key) => ({ cmd: "plugin:store|get", args: { rid: 11, key } })));
-    expect(shell.overlapped()).toBe(false);
+    // Not one round trip after another: the start waits on them.
+    expect(shell.overlapped()).toBe(true);
   });
 
   it.each<[string, Record<string, unknown>, Record<string, unknown>]>([

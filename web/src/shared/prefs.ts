@@ -124,9 +124,13 @@ export class Prefs {
   private async loadStore(): Promise<void> {
     const store = await openSettingsStore(STORE_FILE);
     this.store = store;
-    // One key at a time, in the table's order; keys the table does not know stay unread.
-    for (const key of Object.keys(PREF_DEFAULTS)) {
-      const { exists, value } = await store.get(key);
+    // Every key asked for at once (the store answers them in the order asked), then taken in the
+    // table's order up to the first that fails; keys the table does not know stay unread.
+    const keys = Object.keys(PREF_DEFAULTS);
+    const answers = keys.map((key) => store.get(key));
+    for (const answer of answers) answer.catch(() => {});
+    for (const [i, key] of keys.entries()) {
+      const { exists, value } = await answers[i];
       if (exists && value !== null && value !== undefined) put(this.values, key, value);
     }
   }
