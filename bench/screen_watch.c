@@ -17,7 +17,8 @@ static double now(void) {
 static int drawn(XImage *image) {
   if (image->bits_per_pixel == 32) {
     for (int y = 0; y < image->height; y++) {
-      const unsigned int *row = (const unsigned int *)(image->data + (long)y * image->bytes_per_line);
+      const unsigned int *row =
+          (const unsigned int *)(image->data + (long)y * image->bytes_per_line);
       for (int x = 0; x < image->width; x++) {
         if ((row[x] & 0xffffff) != 0) return 1;
       }
@@ -47,8 +48,8 @@ int main(int argc, char **argv) {
   const double deadline = now() + timeout;
   const struct timespec pause = {0, 2000000};
   while (now() < deadline) {
-    XImage *image = XGetImage(display, root, 0, 0, (unsigned)width, (unsigned)height, AllPlanes,
-                              ZPixmap);
+    XImage *image =
+        XGetImage(display, root, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
     if (image != NULL) {
       int found = drawn(image);
       XDestroyImage(image);
