@@ -101,8 +101,10 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   // after each quiet check period; the lost watch ends the feed.
   EXPECT_EQ(motion.waits, "0w0ww0w0w");
   ASSERT_EQ(read_at.size(), 5u);
+  // A millisecond of slack: Windows' timers (under Wine) wake a fraction of one early.
   for (const std::size_t i : {1U, 3U, 4U})
-    EXPECT_GE(read_at[i] - read_at[i - 1], tovri::CURSOR_POLL_PERIOD);
+    EXPECT_GE(read_at[i] - read_at[i - 1],
+              tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
   std::vector<std::string> sent;
   for (const auto& event : shell.events) sent.push_back(event.payload.dump());
   // The last reading is where the pointer already was: nothing sent.
