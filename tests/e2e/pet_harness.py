@@ -6,6 +6,7 @@ which holds the web processes too).
 """
 import json
 import os
+import shutil
 import signal
 import socket
 import struct
@@ -101,6 +102,19 @@ class Pet:
 
     def close(self):
         self.stop()
+        # A web view's process can outlive the host for a moment and still write its shader
+        # cache into the temporary home: retry the removal until it holds still.
+        deadline = time.monotonic() + 5
+        while True:
+            try:
+                shutil.rmtree(self.dir.name)
+                break
+            except FileNotFoundError:
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
         self.dir.cleanup()
 
     def send(self, message):
