@@ -34,8 +34,7 @@ class Desktop:
 
     def __enter__(self):
         if self.window_manager:
-            self.procs.append(_start(["openbox", "--sm-disable"]))
-            wait_until(lambda: "window id" in _xprop_root("_NET_SUPPORTING_WM_CHECK"), "openbox")
+            self.procs.append(_start_openbox())
             _wait_managing()
         if self.compositor:
             self.procs.append(_start(["xcompmgr"]))
@@ -56,6 +55,21 @@ def _framed(name):
     done = subprocess.run(["xprop", "-name", name, "_NET_FRAME_EXTENTS"], capture_output=True,
                           text=True, timeout=10)
     return done.returncode == 0 and "=" in done.stdout
+
+
+def _start_openbox():
+    """openbox, ready once it names itself on the root. One that ended before that (seen now and
+    then on a loaded machine) is started again."""
+    end = time.monotonic() + 60
+    while True:
+        wm = _start(["openbox", "--sm-disable"])
+        while time.monotonic() < end and wm.poll() is None:
+            if "window id" in _xprop_root("_NET_SUPPORTING_WM_CHECK"):
+                return wm
+            time.sleep(0.05)
+        end_process(wm)
+        if time.monotonic() >= end:
+            raise AssertionError("timed out waiting for openbox")
 
 
 def _wait_managing():
