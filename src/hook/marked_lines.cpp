@@ -25,6 +25,11 @@ std::string_view common_tail(std::span<const std::string_view> markers) {
 
 // Where the line that holds the byte before `pos` starts.
 bool line_start_before(const ByteSource& source, std::uint64_t pos, std::uint64_t& start) {
+  if (const char* all = source.data()) {
+    const std::size_t nl = std::string_view(all, static_cast<std::size_t>(pos)).rfind('\n');
+    start = nl == std::string_view::npos ? 0 : nl + 1;
+    return true;
+  }
   char buf[LINE_END_STEP];
   while (pos > 0) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(pos, sizeof buf));
@@ -42,8 +47,14 @@ bool line_start_before(const ByteSource& source, std::uint64_t pos, std::uint64_
 
 // Where the line that holds the byte at `pos` ends (its line feed, or the end of the text).
 bool line_end_from(const ByteSource& source, std::uint64_t pos, std::uint64_t& end) {
-  char buf[LINE_END_STEP];
   const std::uint64_t size = source.size();
+  if (const char* all = source.data()) {
+    const std::size_t nl = std::string_view(all, static_cast<std::size_t>(size))
+                               .find('\n', static_cast<std::size_t>(pos));
+    end = nl == std::string_view::npos ? size : nl;
+    return true;
+  }
+  char buf[LINE_END_STEP];
   while (pos < size) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - pos, sizeof buf));
     if (!source.read_at(pos, buf, n)) return false;
@@ -76,18 +87,24 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
   std::uint32_t wanted = markers.size() == 32 ? ~0u : (1u << markers.size()) - 1;
 
   const std::uint64_t size = source.size();
-  // Each block is read with the head room before it (a marker's start) and the tail's length
-  // after it (a tail that began in it), so no marker is missed at a block's edge.
-  auto block = std::make_unique_for_overwrite<char[]>(block_bytes + head_room + tail.size());
+  // Each block spans the head room before it (a marker's start) and the tail's length after it
+  // (a tail that began in it), so no marker is missed at a block's edge. Bytes in memory are
+  // searched where they lie; only a source read piece by piece needs a buffer.
+  const char* const in_memory = source.data();
+  std::unique_ptr<char[]> block;
+  if (in_memory == nullptr)
+    block = std::make_unique_for_overwrite<char[]>(block_bytes + head_room + tail.size());
   std::unique_ptr<char[]> long_line;
   // Every tail that starts at or after `end` has been dealt with.
   std::uint64_t end = size;
   while (end > 0) {
+    if (!source.intact()) return false;
     const std::uint64_t start = end > block_bytes ? end - block_bytes : 0;
     const std::uint64_t from = start - std::min<std::uint64_t>(start, head_room);
     const std::uint64_t to = std::min<std::uint64_t>(size, end + tail.size() - 1);
-    if (!source.read_at(from, block.get(), static_cast<std::size_t>(to - from))) return false;
-    const std::string_view view(block.get(), static_cast<std::size_t>(to - from));
+    const auto length = static_cast<std::size_t>(to - from);
+    if (in_memory == nullptr && !source.read_at(from, block.get(), length)) return false;
+    const std::string_view view(in_memory != nullptr ? in_memory + from : block.get(), length);
     std::uint64_t next_end = start;
     std::size_t limit = view.size();
     for (;;) {
@@ -121,7 +138,10 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
         return false;
       }
       std::string_view line;
-      if (line_start >= from && line_end <= to) {
+      if (in_memory != nullptr) {
+        line = std::string_view(in_memory + line_start,
+                                static_cast<std::size_t>(line_end - line_start));
+      } else if (line_start >= from && line_end <= to) {
         line = view.substr(static_cast<std::size_t>(line_start - from),
                            static_cast<std::size_t>(line_end - line_start));
       } else {
@@ -139,7 +159,7 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
       }
       wanted &= visit(line, held);
       long_line.reset();
-      if (wanted == 0) return true;
+      if (wanted == 0) return source.intact();
       if (line_start < start) {
         next_end = line_start;
         break;
@@ -148,7 +168,7 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
     }
     end = next_end;
   }
-  return true;
+  return source.intact();
 }
 
 }  // namespace tovri
