@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "hook/byte_search.hpp"
+#include "platform/populated_buffer.hpp"
 
 namespace tovri {
 
@@ -91,20 +93,21 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
   // (a tail that began in it), so no marker is missed at a block's edge. Bytes in memory are
   // searched where they lie; only a source read piece by piece needs a buffer.
   const char* const in_memory = source.data();
-  std::unique_ptr<char[]> block;
-  if (in_memory == nullptr)
-    block = std::make_unique_for_overwrite<char[]>(block_bytes + head_room + tail.size());
+  std::optional<PopulatedBuffer> block;
+  if (in_memory == nullptr) {
+    const auto widest = static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, size));
+    block.emplace(widest + head_room + tail.size());
+  }
   std::unique_ptr<char[]> long_line;
   // Every tail that starts at or after `end` has been dealt with.
   std::uint64_t end = size;
   while (end > 0) {
-    if (!source.intact()) return false;
     const std::uint64_t start = end > block_bytes ? end - block_bytes : 0;
     const std::uint64_t from = start - std::min<std::uint64_t>(start, head_room);
     const std::uint64_t to = std::min<std::uint64_t>(size, end + tail.size() - 1);
     const auto length = static_cast<std::size_t>(to - from);
-    if (in_memory == nullptr && !source.read_at(from, block.get(), length)) return false;
-    const std::string_view view(in_memory != nullptr ? in_memory + from : block.get(), length);
+    if (in_memory == nullptr && !source.read_at(from, block->data(), length)) return false;
+    const std::string_view view(in_memory != nullptr ? in_memory + from : block->data(), length);
     std::uint64_t next_end = start;
     std::size_t limit = view.size();
     for (;;) {
@@ -159,7 +162,7 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
       }
       wanted &= visit(line, held);
       long_line.reset();
-      if (wanted == 0) return source.intact();
+      if (wanted == 0) return true;
       if (line_start < start) {
         next_end = line_start;
         break;
@@ -168,7 +171,7 @@ bool visit_marked_lines(const ByteSource& source, std::span<const std::string_vi
     }
     end = next_end;
   }
-  return source.intact();
+  return true;
 }
 
 }  // namespace tovri

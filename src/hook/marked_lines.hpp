@@ -18,8 +18,6 @@ class ByteSource {
   virtual bool read_at(std::uint64_t offset, char* out, std::size_t count) const = 0;
   // All the bytes, when the source holds them in memory: searched in place, never copied.
   virtual const char* data() const { return nullptr; }
-  // False once the bytes in memory are no longer the source's (a mapped file cut short).
-  virtual bool intact() const { return true; }
 };
 
 class TextSource final : public ByteSource {
@@ -39,7 +37,7 @@ inline constexpr std::size_t MARKED_LINE_BLOCK_BYTES = 256 * 1024;
 // before it) and the markers it holds among those still wanted, and gives back the markers still
 // wanted; the search ends when none are. Lines are split at line feeds; a last line without one
 // counts. The markers (at most 32, none empty) must end in the same byte string, which is what
-// the block search looks for. False when the source could not be read, or was not intact.
+// the block search looks for. False when the source could not be read.
 using MarkedLineVisit = std::function<std::uint32_t(std::string_view line, std::uint32_t held)>;
 bool visit_marked_lines(const ByteSource& source, std::span<const std::string_view> markers,
                         const MarkedLineVisit& visit,

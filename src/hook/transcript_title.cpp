@@ -3,7 +3,6 @@
 #include <array>
 
 #include "hook/bounded_json.hpp"
-#include "platform/mapped_file.hpp"
 #include "platform/regular_file.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -25,21 +24,6 @@ std::optional<std::string> string_field(std::string_view line, const char* field
   if (it == value->end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
 }
-
-// A mapped transcript, searched in place.
-class MappedSource final : public ByteSource {
- public:
-  explicit MappedSource(const MappedFile& file) : file_(file) {}
-  std::uint64_t size() const override { return file_.bytes().size(); }
-  bool read_at(std::uint64_t offset, char* out, std::size_t count) const override {
-    return TextSource(file_.bytes()).read_at(offset, out, count);
-  }
-  const char* data() const override { return file_.bytes().data(); }
-  bool intact() const override { return file_.intact(); }
-
- private:
-  const MappedFile& file_;
-};
 
 class FileSource final : public ByteSource {
  public:
@@ -92,7 +76,6 @@ std::optional<std::string> transcript_title_in(const ByteSource& transcript,
 std::optional<std::string> transcript_title(const std::filesystem::path& transcript) {
   auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
   if (!file) return std::nullopt;
-  if (auto mapped = MappedFile::map(*file)) return transcript_title_in(MappedSource(*mapped));
   return transcript_title_in(FileSource(std::move(*file)));
 }
 

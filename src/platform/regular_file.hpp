@@ -33,8 +33,6 @@ class RegularFile {
   std::uint64_t size() const { return size_; }
   // Exactly `count` bytes from `offset`; false on a read error or a file that has shrunk.
   bool read_at(std::uint64_t offset, char* out, std::size_t count) const;
-  // The open file descriptor (a HANDLE on Windows), still owned by this object.
-  std::intptr_t native_handle() const { return handle_; }
 
  private:
   RegularFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/mapped_file.hpp"
 #include "platform/regular_file.hpp"
 #include "test_support.hpp"
 
@@ -76,39 +75,6 @@ TEST(RegularFile, FileCutShortWhileRead) {
   EXPECT_TRUE(file->read_at(0, head.data(), head.size()));
   EXPECT_EQ(head, "xxxxx");
   EXPECT_FALSE(file->read_at(content.size() - 5, head.data(), head.size()));
-}
-
-TEST(MappedFile, MapsOneFileAtATimeAndSurvivesItsCut) {
-  TempDir dir;
-  const auto path = dir.path / "t.jsonl";
-  const std::string content = std::string(3 * 65536, 'x') + "tail";
-  write_file(path, content);
-  write_file(dir.path / "empty", "");
-  auto file = tovri::RegularFile::open(path, content.size(), Links::follow);
-  ASSERT_TRUE(file);
-  auto empty = tovri::RegularFile::open(dir.path / "empty", 10, Links::follow);
-  ASSERT_TRUE(empty);
-  EXPECT_FALSE(tovri::MappedFile::map(*empty));
-#ifdef _WIN32
-  // Read piece by piece there.
-  EXPECT_FALSE(tovri::MappedFile::map(*file));
-#else
-  {
-    auto mapped = tovri::MappedFile::map(*file);
-    ASSERT_TRUE(mapped);
-    EXPECT_EQ(mapped->bytes(), content);
-    EXPECT_TRUE(mapped->intact());
-    EXPECT_FALSE(tovri::MappedFile::map(*file));
-  }
-  auto mapped = tovri::MappedFile::map(*file);
-  ASSERT_TRUE(mapped);
-  std::filesystem::resize_file(path, 10);
-  // The bytes past the cut are gone: reading them neither ends the process nor gives file bytes.
-  const std::string_view bytes = mapped->bytes();
-  EXPECT_EQ(bytes[bytes.size() - 1], '\0');
-  EXPECT_FALSE(mapped->intact());
-  EXPECT_EQ(bytes.find('x'), std::string_view::npos);
-#endif
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 
 #include "hook/hook_relay.hpp"
 #include "hook/transcript_title.hpp"
-#include "platform/mapped_file.hpp"
-#include "platform/regular_file.hpp"
 #include "test_support.hpp"
 
 using nlohmann::json;
@@ -223,43 +221,6 @@ TEST(TranscriptTitle, TranscriptThatIsNoReadableFileHasNoTitle) {
   }
   EXPECT_EQ(std::filesystem::file_size(at_limit), tovri::MAX_TRANSCRIPT_BYTES);
   EXPECT_EQ(tovri::transcript_title(at_limit), "Edge");
-}
-
-// A transcript cut short while it is searched has no title: the bytes past the cut read as zero
-// bytes, so the user's own title further up would be missed and the generated one taken.
-TEST(TranscriptTitle, TranscriptCutShortWhileSearchedHasNoTitle) {
-  TempDir dir;
-  const auto path = dir.path / "t.jsonl";
-  write_file(path, R"({"type":"custom-title","customTitle":"Mine"})"
-                   "\n" +
-                       std::string(300000, ' ') + "\n" + R"({"type":"ai-title","aiTitle":"Gen"})");
-  auto file = tovri::RegularFile::open(path, tovri::MAX_TRANSCRIPT_BYTES, tovri::Links::follow);
-  ASSERT_TRUE(file);
-  auto mapped = tovri::MappedFile::map(*file);
-#ifdef _WIN32
-  ASSERT_FALSE(mapped);
-#else
-  ASSERT_TRUE(mapped);
-  // The file is cut once the newest block (with the generated title) has been searched.
-  class CutSource final : public tovri::ByteSource {
-   public:
-    CutSource(const tovri::MappedFile& m, std::filesystem::path p) : m_(m), p_(std::move(p)) {}
-    std::uint64_t size() const override { return m_.bytes().size(); }
-    bool read_at(std::uint64_t, char*, std::size_t) const override { return false; }
-    const char* data() const override { return m_.bytes().data(); }
-    bool intact() const override {
-      if (++checks_ == 2) std::filesystem::resize_file(p_, 10);
-      return m_.intact();
-    }
-
-   private:
-    const tovri::MappedFile& m_;
-    std::filesystem::path p_;
-    mutable int checks_ = 0;
-  };
-  EXPECT_EQ(tovri::transcript_title_in(tovri::TextSource(mapped->bytes()), 4096), "Mine");
-  EXPECT_EQ(tovri::transcript_title_in(CutSource(*mapped, path), 4096), std::nullopt);
-#endif
 }
 
 }  // namespace
