@@ -16,7 +16,7 @@ using tovri::test::write_file;
 
 namespace {
 
-// The same bytes read piece by piece, as a file is where it is not mapped.
+// The same bytes read piece by piece, as a file is.
 class ReadSource final : public tovri::ByteSource {
  public:
   explicit ReadSource(std::string_view text) : text_(text) {}
