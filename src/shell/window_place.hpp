@@ -35,7 +35,7 @@ class WindowPlace {
     frame_ = frame;
     known_ = true;
     asked_.clear();
-    told_ = outer();
+    told_ = seen_outer();
     return told_;
   }
 
@@ -64,21 +64,33 @@ class WindowPlace {
   }
 
   bool known() const { return known_; }
-  const PlaceRect& client() const { return client_; }
+  // The client area as the last notice had it.
+  const PlaceRect& seen_client() const { return client_; }
   const FrameExtents& frame() const { return frame_; }
-  PlacePoint outer() const { return {client_.x - frame_.left, client_.y - frame_.top}; }
+
+  // What to answer for the window: where it stands, or, while a move the program asked for has
+  // not been seen yet, where it is on its way to. A page that moves its window and reads the
+  // place back gets where it asked; should the window manager put it elsewhere, that notice is
+  // told.
+  PlaceRect client() const {
+    if (asked_.empty()) return client_;
+    return {asked_.back().x + frame_.left, asked_.back().y + frame_.top, client_.width,
+            client_.height};
+  }
   PlaceRect outer_rect() const {
-    return {client_.x - frame_.left, client_.y - frame_.top,
-            client_.width + frame_.left + frame_.right,
-            client_.height + frame_.top + frame_.bottom};
+    const PlaceRect c = client();
+    return {c.x - frame_.left, c.y - frame_.top, c.width + frame_.left + frame_.right,
+            c.height + frame_.top + frame_.bottom};
   }
 
  private:
   // Moves asked for and not yet seen; a few, as notices may lag behind quick requests.
   static constexpr std::size_t MAX_ASKED = 8;
 
+  PlacePoint seen_outer() const { return {client_.x - frame_.left, client_.y - frame_.top}; }
+
   std::optional<PlacePoint> moved() {
-    const PlacePoint now = outer();
+    const PlacePoint now = seen_outer();
     if (now == told_) return std::nullopt;
     told_ = now;
     // The program's own move, seen where it was asked for: whoever asked knows already. Requests

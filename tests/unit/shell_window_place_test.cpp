@@ -44,6 +44,22 @@ TEST(WindowPlace, TheProgramsOwnMovesAreNotToldBack) {
   EXPECT_EQ(place.configured(at(201, 122), OPENBOX), Told());
 }
 
+TEST(WindowPlace, AMoveOnItsWayIsAnsweredWhereItWasAsked) {
+  WindowPlace place;
+  place.mapped(at(1, 22), OPENBOX);
+  // Read back at once, before the notice: where the program asked, not where it was.
+  place.asked({500, 344});
+  EXPECT_EQ(place.outer_rect(), (PlaceRect{500, 344, 302, 226}));
+  EXPECT_EQ(place.client(), at(501, 366));
+  EXPECT_EQ(place.seen_client(), at(1, 22));
+  EXPECT_EQ(place.configured(at(501, 366), OPENBOX), Told());
+  EXPECT_EQ(place.outer_rect(), (PlaceRect{500, 344, 302, 226}));
+  // The window manager puts it elsewhere: told, and answered from then on.
+  place.asked({900, 900});
+  EXPECT_EQ(place.configured(at(701, 622), OPENBOX), Told(PlacePoint{700, 600}));
+  EXPECT_EQ(place.outer_rect(), (PlaceRect{700, 600, 302, 226}));
+}
+
 TEST(WindowPlace, MovesOfAnyoneElseAreTold) {
   WindowPlace place;
   place.mapped(at(0, 0), NONE);

@@ -89,7 +89,7 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
   hold_view_handlers(w, false);
   if (!w.place.known()) return FALSE;  // the map tells where it stands
   const PlaceRect client{event->x, event->y, event->width, event->height};
-  const PlaceRect before = w.place.client();
+  const PlaceRect before = w.place.seen_client();
   // A new size can come with other decorations (a maximised frame loses its borders).
   const bool resized = client.width != before.width || client.height != before.height;
   const FrameExtents frame =
