@@ -35,9 +35,8 @@ struct WebWindow {
       false;  // a transparent window painting without GL, so it can be cut to its outline
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   WindowPlace place;  // where it stands while mapped, logical pixels (window_tracking.cpp)
-  std::vector<gulong>
-      view_handlers;                // the web view's own handlers of the window's configure notices
-  bool view_handlers_held = false;  // blocked for the notice being handled
+  std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
+  bool view_handlers_held = false;    // blocked for the notice being handled
 };
 
 struct GtkShell {
