@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/module_abi.h"
+#include "shell/window_place.hpp"
 #include "text/failure.hpp"
 
 namespace tovri::gtk {
@@ -33,8 +34,9 @@ struct WebWindow {
   bool shapeable =
       false;  // a transparent window painting without GL, so it can be cut to its outline
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
-  bool has_moved = false;
-  int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
+  WindowPlace place;  // where it stands while mapped, logical pixels (window_tracking.cpp)
+  std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
+  bool view_handlers_held = false;    // blocked for the notice being handled
 };
 
 struct GtkShell {
@@ -58,6 +60,13 @@ char* copy_text(const std::string& text);
 void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
+
+// Keeps `w.place` and tells the host of moves (window_tracking.cpp): track before the web view is
+// added to the window, note the view's handlers after.
+void track_window_place(WebWindow& w);
+void note_view_handlers(WebWindow& w);
+// The monitor holding most of the client rectangle, as GDK picks it, without asking X.
+GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client);
 
 // Raises an always-on-top window over every window mapped after it while no window manager keeps
 // it above (keep_above.cpp).

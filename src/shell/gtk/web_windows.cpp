@@ -93,34 +93,6 @@ void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   g_free(text);
 }
 
-// Tells the host where the window stands whenever that changed: after the program's own moves
-// and after every move the window manager makes, placing the window at map time included.
-void report_position(GtkWidget* widget, WebWindow* window) {
-  GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (gdk_window == nullptr) return;
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
-  const int scale = gtk_widget_get_scale_factor(widget);
-  const int x = frame.x * scale, y = frame.y * scale;
-  if (!window->has_moved || x != window->moved_x || y != window->moved_y) {
-    window->has_moved = true;
-    window->moved_x = x;
-    window->moved_y = y;
-    window->shell->host.moved(window->shell->host.context, window->view_id, window->label.c_str(),
-                              x, y);
-  }
-}
-
-gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) {
-  report_position(widget, static_cast<WebWindow*>(data));
-  return FALSE;
-}
-
-gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
-  report_position(widget, static_cast<WebWindow*>(data));
-  return FALSE;
-}
-
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   GtkShell* shell = window->shell;
@@ -362,12 +334,12 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
     webkit_web_view_set_background_color(view, &clear);
   }
   prepare_transparent_view(*record);
+  track_window_place(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  note_view_handlers(*record);
   gtk_widget_show(GTK_WIDGET(view));
 
-  g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), record);
-  g_signal_connect(widget, "map-event", G_CALLBACK(on_map_event), record);
   g_signal_connect(widget, "realize", G_CALLBACK(on_realize), record);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), record);
   shell.windows[label] = record;

@@ -47,6 +47,7 @@ Json monitor_json(GdkDisplay* display, GdkMonitor* monitor) {
 GdkMonitor* window_monitor(WebWindow& w) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w.window));
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (w.place.known()) return monitor_at(display, w.place.client());
   if (gdk_window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w.window))) {
     return gdk_display_get_monitor_at_window(display, gdk_window);
   }
@@ -70,7 +71,14 @@ std::optional<double> number_arg(const FacilityCall& call, const char* key) {
   return value;
 }
 
+// From the place kept while mapped; read from X only in the moment between the map and its
+// notice, and from GTK's own idea while unmapped.
 void outer_rect(WebWindow& w, int& x, int& y, int& width, int& height) {
+  if (w.place.known()) {
+    const PlaceRect outer = w.place.outer_rect();
+    x = outer.x, y = outer.y, width = outer.width, height = outer.height;
+    return;
+  }
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
   if (gdk_window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w.window))) {
     GdkRectangle frame;
@@ -83,6 +91,10 @@ void outer_rect(WebWindow& w, int& x, int& y, int& width, int& height) {
 }
 
 void inner_origin(WebWindow& w, int& x, int& y) {
+  if (w.place.known()) {
+    x = w.place.client().x, y = w.place.client().y;
+    return;
+  }
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
   if (gdk_window != nullptr && gtk_widget_get_mapped(GTK_WIDGET(w.window))) {
     gdk_window_get_origin(gdk_window, &x, &y);
@@ -226,7 +238,10 @@ void set_position(const FacilityCall& call, WebWindow& w) {
   if (!x) return;
   auto y = number_arg(call, "y");
   if (!y) return;
-  gtk_window_move(w.window, static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y)));
+  const PlacePoint asked{static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))};
+  // Not told back to the page once the window stands there: the page knows where it asked.
+  w.place.asked(asked);
+  gtk_window_move(w.window, asked.x, asked.y);
   call.reply.ok(nullptr);
 }
 

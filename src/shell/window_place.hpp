@@ -1,0 +1,115 @@
+#pragma once
+// Where a window stands, kept from what the window system tells anyway (the map, each configure
+// notice, a change of the frame's extents), so that neither a move nor a question about the
+// window waits on a round trip to the display server. Header only: the GTK module builds it.
+//
+// All figures are the toolkit's (logical) pixels. The outer position is the frame's corner (the
+// window manager's decorations included), the client rectangle the window's own area.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace tovri {
+
+struct PlacePoint {
+  int x = 0, y = 0;
+  bool operator==(const PlacePoint&) const = default;
+};
+
+struct PlaceRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PlaceRect&) const = default;
+};
+
+// The decorations around the client area, as _NET_FRAME_EXTENTS gives them; all 0 undecorated.
+struct FrameExtents {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
+class WindowPlace {
+ public:
+  // The window was mapped: from now on its place is known. The page always hears of it.
+  PlacePoint mapped(PlaceRect client, FrameExtents frame) {
+    client_ = client;
+    frame_ = frame;
+    known_ = true;
+    asked_.clear();
+    told_ = seen_outer();
+    return told_;
+  }
+
+  // Unmapped: nothing is known until the next map.
+  void unmapped() {
+    known_ = false;
+    asked_.clear();
+  }
+
+  // The program asked for the frame's corner to go to `outer`. Where it stands already, no
+  // notice will come.
+  void asked(PlacePoint outer) {
+    if (known_ && asked_.empty() && outer == told_) return;
+    if (asked_.size() == MAX_ASKED) asked_.erase(asked_.begin());
+    asked_.push_back(outer);
+  }
+
+  // A configure notice: the client area stands at `client` now, in a frame of `frame` (the
+  // same as before unless its size changed). Gives the outer position the page must hear of, or
+  // nothing when it did not change or is where the program asked.
+  std::optional<PlacePoint> configured(PlaceRect client, FrameExtents frame) {
+    if (!known_) return std::nullopt;
+    client_ = client;
+    frame_ = frame;
+    return moved();
+  }
+
+  bool known() const { return known_; }
+  // The client area as the last notice had it.
+  const PlaceRect& seen_client() const { return client_; }
+  const FrameExtents& frame() const { return frame_; }
+
+  // What to answer for the window: where it stands, or, while a move the program asked for has
+  // not been seen yet, where it is on its way to. A page that moves its window and reads the
+  // place back gets where it asked; should the window manager put it elsewhere, that notice is
+  // told.
+  PlaceRect client() const {
+    if (asked_.empty()) return client_;
+    return {asked_.back().x + frame_.left, asked_.back().y + frame_.top, client_.width,
+            client_.height};
+  }
+  PlaceRect outer_rect() const {
+    const PlaceRect c = client();
+    return {c.x - frame_.left, c.y - frame_.top, c.width + frame_.left + frame_.right,
+            c.height + frame_.top + frame_.bottom};
+  }
+
+ private:
+  // Moves asked for and not yet seen; a few, as notices may lag behind quick requests.
+  static constexpr std::size_t MAX_ASKED = 8;
+
+  PlacePoint seen_outer() const { return {client_.x - frame_.left, client_.y - frame_.top}; }
+
+  std::optional<PlacePoint> moved() {
+    const PlacePoint now = seen_outer();
+    if (now == told_) return std::nullopt;
+    told_ = now;
+    // The program's own move, seen where it was asked for: whoever asked knows already. Requests
+    // before it were passed over on the way.
+    auto own = std::find(asked_.begin(), asked_.end(), now);
+    if (own != asked_.end()) {
+      asked_.erase(asked_.begin(), own + 1);
+      return std::nullopt;
+    }
+    // Moved by someone else: what was asked before no longer says where the window is.
+    asked_.clear();
+    return now;
+  }
+
+  bool known_ = false;
+  PlaceRect client_;
+  FrameExtents frame_;
+  PlacePoint told_;  // the outer position last told or asked for
+  std::vector<PlacePoint> asked_;
+};
+
+}  // namespace tovri
