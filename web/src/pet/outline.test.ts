@@ -110,6 +110,18 @@ describe("outline sent to the shell", () => {
     expect(world.shapes[1].length).toBeGreaterThan(world.shapes[0].length + 8);
   });
 
+  it("stops once the shell answers that it never cuts the window", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    world.cut = false;
+    drawFrame(pet, true);
+    await settle();
+    pet.engine.say("hello", 5);
+    drawFrame(pet);
+    await settle();
+    expect(world.shapes.length).toBe(1);
+  });
+
   it("follows a bubble or a canvas that moved while the frame stayed the same", () => {
     const world = fakeWorld();
     const { pet } = world;

@@ -15,6 +15,8 @@ interface Sent {
 
 // The last outline sent; none before the first.
 const sent = new WeakMap<Pet, Sent>();
+// Pets whose window the shell never cuts (it paints with GL under a compositor).
+const uncut = new WeakSet<Pet>();
 
 /** The outline of the frame drawn last and the bubble, the canvas where it really is laid out. */
 function outlineOf(pet: Pet, at: { x: number; y: number }, bubble: ReturnType<Pet["bubble"]["box"]>): Outline {
@@ -31,6 +33,7 @@ function outlineOf(pet: Pet, at: { x: number; y: number }, bubble: ReturnType<Pe
 
 /** Sends the outline when it differs from the last one sent. */
 export function syncShape(pet: Pet): void {
+  if (uncut.has(pet)) return;
   // Where the canvas really is, so the cut follows what is drawn even if the window's size is off.
   const at = pet.canvas.origin();
   const bubble = pet.bubble.shown ? pet.bubble.box() : null;
@@ -44,8 +47,13 @@ export function syncShape(pet: Pet): void {
   const text = outline.join(",");
   sent.set(pet, { outline: text, frame: w.lastFrame, around });
   if (last?.outline === text) return;
-  pet.win.setShape(outline).catch(() => {
-    // Sent again with the next frame.
-    if (sent.get(pet)?.outline === text) sent.delete(pet);
-  });
+  pet.win.setShape(outline).then(
+    (cut) => {
+      if (!cut) uncut.add(pet);
+    },
+    () => {
+      // Sent again with the next frame.
+      if (sent.get(pet)?.outline === text) sent.delete(pet);
+    },
+  );
 }
