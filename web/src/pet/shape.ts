@@ -1,15 +1,14 @@
 // Tells the shell the window's drawn outline, only when it changed: the shell cuts the window
 // to it where no compositor gives true transparency.
 
-import type { Bitmap } from "../core/bitmap";
 import { drawnOutline, type Outline } from "./outline";
 import type { Pet } from "./pet";
 
 interface Sent {
   /** The outline sent, as text. */
   outline: string;
-  /** What it was made from: the frame and the places of the canvas and the bubble. */
-  frame: Bitmap;
+  /** What it was made from: the frame's key (its alpha follows from it), the canvas and the bubble. */
+  pose: string;
   around: string;
 }
 
@@ -42,10 +41,10 @@ export function syncShape(pet: Pet): void {
   const around = `${at.x},${at.y},${w.unit},${w.winW},${w.winH}|${b}`;
   const last = sent.get(pet);
   // Most ticks draw nothing new: the outline is not made again for them.
-  if (last && last.frame === w.lastFrame && last.around === around) return;
+  if (last && last.pose === w.drawnPose && last.around === around) return;
   const outline = outlineOf(pet, at, bubble);
   const text = outline.join(",");
-  sent.set(pet, { outline: text, frame: w.lastFrame, around });
+  sent.set(pet, { outline: text, pose: w.drawnPose, around });
   if (last?.outline === text) return;
   pet.win.setShape(outline).then(
     (cut) => {
