@@ -243,7 +243,7 @@ def case_windows(home):
         check_equal(found["size_after"], {"width": 320, "height": 200}, "size of a fixed-size window set by the page")
         check_equal([r["ok"] for r in found["bad_shapes"]], [False] * 4, "set_shape checks its rectangles")
         check("rects" in found["bad_shapes"][0]["error"], "set_shape names the bad argument")
-        check_equal(found["shape"], {"ok": True, "value": None}, "set_shape")
+        check_equal(found["shape"], {"ok": True, "value": True}, "set_shape: the window may be cut without a compositor")
         screen = {"position": {"x": 0, "y": 0}, "size": {"width": 1280, "height": 800}}
         check_equal(len(found["monitors"]), 1, "monitors")
         for key in ("primary", "current"):

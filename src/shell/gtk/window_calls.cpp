@@ -280,7 +280,8 @@ void set_ignore_cursor_events(const FacilityCall& call, WebWindow& w) {
 
 void set_shape(const FacilityCall& call, WebWindow& w) {
   if (auto error = set_drawn_shape(w, call.args)) return call.reply.error(std::move(*error));
-  call.reply.ok(nullptr);
+  // A window painting with GL is never cut: its page can stop sending outlines.
+  call.reply.ok(w.shapeable);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Bitmap } from "./bitmap";
 import { drawEye, drawFace, eyePositions } from "./face";
-import { cursorBitmap, headTopRow, renderBody, renderFrame, traySilhouette } from "./frame";
+import { cursorBitmap, FrameRenderer, headTopRow, renderBody, renderFrame, traySilhouette } from "./frame";
 import { bitmapGrid } from "./grid";
 import { currentColors, PALETTE, setColor } from "./palette";
 import { makeParticle, makePose, SHAPES, type Pose, type ShapeId } from "./pose";
@@ -202,6 +202,38 @@ describe("particles and head top", () => {
     const shadowOnly = new Bitmap(48, 44);
     shadowOnly.fill(0, 0, 48, 44, PALETTE.shadow);
     expect(headTopRow(shadowOnly)).toBe(19);
+  });
+});
+
+describe("frame renderer", () => {
+  it("gives renderFrame's pixels while particles move, the pose changes and the colour changes", () => {
+    const asleep: Partial<Pose> = { shape: "cat", eyes: "closed" };
+    const steps: [string, Partial<Pose>, ReturnType<typeof makeParticle>[], string?][] = [
+      ["first frame", asleep, [makeParticle("zSmall", 31, 13)]],
+      ["the z moved", asleep, [makeParticle("zSmall", 32, 12)]],
+      ["a second z", asleep, [makeParticle("zSmall", 33, 11), makeParticle("zBig", 31, 13)]],
+      ["the pose breathed", { ...asleep, h: 24 }, [makeParticle("zBig", 32, 12)]],
+      ["no particles", { ...asleep, h: 24 }, []],
+      ["the same pose in another colour", { ...asleep, h: 24 }, [], "pink"],
+      ["and back", { ...asleep, h: 24 }, [makeParticle("zBig", 33, 11)], "mint"],
+    ];
+    const renderer = new FrameRenderer();
+    const made = steps.map(([what, fields, particles, color]) => {
+      if (color) setColor(color);
+      const pose = makePose(fields);
+      const got = renderer.render(pose, particles).data;
+      expect({ what, same: Buffer.from(got).equals(Buffer.from(renderFrame(pose, particles).data)) }).toEqual({ what, same: true });
+      return Buffer.from(got).toString("base64");
+    });
+    // Each step drew something new, so none of them could pass on a stale picture.
+    expect(new Set(made).size).toBe(steps.length);
+  });
+
+  it("never hands out its kept picture: a frame drawn over leaves the next one as it was", () => {
+    const renderer = new FrameRenderer();
+    const pose = makePose();
+    renderer.render(pose).fill(0, 0, 48, 44, PALETTE.ink);
+    expect(grid(renderer.render(pose))).toEqual(grid(renderFrame(pose)));
   });
 });
 

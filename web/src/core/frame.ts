@@ -5,7 +5,7 @@
 import { Bitmap, round, scratch } from "./bitmap";
 import { bodyFrame, type BodyLayers, FRAME_H, FRAME_W, PIXELS_PER_UNIT, rasterizeBody } from "./body";
 import { drawFace, eyePositions } from "./face";
-import { currentColors, PALETTE } from "./palette";
+import { currentColors, type LiveColors, PALETTE } from "./palette";
 import { particleBitmap } from "./particles";
 import { makePose, type Particle, type Pose } from "./pose";
 
@@ -177,6 +177,13 @@ export function frameKey(pose: Pose, particles: readonly Particle[] = []): strin
 }
 
 export function renderFrame(pose: Pose, particles: readonly Particle[] = []): Bitmap {
+  const frame = renderScene(pose);
+  drawParticles(frame, particles);
+  return frame;
+}
+
+/** The frame without its particles: shadow, rope, body and keyboard. */
+function renderScene(pose: Pose): Bitmap {
   const frame = new Bitmap(FRAME_W, FRAME_H);
   // Set straight into the empty frame, so the shadow keeps its translucency.
   if (pose.shadow) drawShadow(frame, pose);
@@ -188,8 +195,42 @@ export function renderFrame(pose: Pose, particles: readonly Particle[] = []): Bi
     frame.draw(keyboardProp(pose.litKey));
     frame.draw(keyboardPaws(pose.pawDown));
   }
-  for (const particle of particles) frame.draw(particleBitmap(particle.kind), round(particle.x), round(particle.y));
   return frame;
+}
+
+function drawParticles(frame: Bitmap, particles: readonly Particle[]): void {
+  for (const particle of particles) frame.draw(particleBitmap(particle.kind), round(particle.x), round(particle.y));
+}
+
+/**
+ * `renderFrame` that keeps its last frame without particles: while only the particles move (a
+ * sleeping pet's "z" drifts several pixels a second, its pose about once a second) a new frame is
+ * that picture copied with the particles drawn over it, instead of the whole pet rasterised anew.
+ * The frames take turns in two buffers, so painting allocates nothing: a frame it gives is drawn
+ * over by the next but one.
+ */
+export class FrameRenderer {
+  private scene: Bitmap | null = null;
+  private sceneKey = "";
+  private readonly sceneColors: LiveColors = { ...currentColors };
+  private readonly buffers = [new Bitmap(FRAME_W, FRAME_H), new Bitmap(FRAME_W, FRAME_H)];
+  private turn = 0;
+
+  render(pose: Pose, particles: readonly Particle[] = []): Bitmap {
+    const key = JSON.stringify(pose);
+    const c = this.sceneColors;
+    const same = c.body === currentColors.body && c.light === currentColors.light && c.shade === currentColors.shade && c.ear === currentColors.ear;
+    if (this.scene === null || key !== this.sceneKey || !same) {
+      this.scene = renderScene(pose);
+      this.sceneKey = key;
+      Object.assign(c, currentColors);
+    }
+    this.turn = 1 - this.turn;
+    const frame = this.buffers[this.turn];
+    frame.data.set(this.scene.data);
+    drawParticles(frame, particles);
+    return frame;
+  }
 }
 
 /** The paw-shaped pointer: ink toes and pad on a white outline. */

@@ -16,8 +16,9 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
-  /** Every outline sent to the shell. */
+  /** Every outline sent to the shell, and what it answers: whether it may cut the window. */
   shapes: number[][];
+  cut: boolean;
   /** The bubble's box; `maxWidth` is the last width the page allowed it. */
   bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number; maxWidth: number };
   /** What the host answers; change before the call. */
@@ -50,6 +51,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.sounds = [];
   world.painted = 0;
   world.shapes = [];
+  world.cut = true;
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
   world.cursor = async () => null;
@@ -98,7 +100,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),
     clickThrough: async (flag) => void call("click_through", flag),
-    setShape: async (rects) => void world.shapes.push(rects),
+    setShape: async (rects) => {
+      world.shapes.push(rects);
+      return world.cut;
+    },
     onMoved: (handler) => {
       call("on_moved");
       world.moved = () => handler({ event: "window-moved", id: 1, payload: { ...world.windowAt } });

@@ -109,4 +109,36 @@ describe("outline sent to the shell", () => {
     // The bubble's box and tail came in.
     expect(world.shapes[1].length).toBeGreaterThan(world.shapes[0].length + 8);
   });
+
+  it("stops once the shell answers that it never cuts the window", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    world.cut = false;
+    drawFrame(pet, true);
+    await settle();
+    pet.engine.say("hello", 5);
+    drawFrame(pet);
+    await settle();
+    expect(world.shapes.length).toBe(1);
+  });
+
+  it("follows a bubble or a canvas that moved while the frame stayed the same", () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    pet.engine.say("hello", 5);
+    drawFrame(pet, true);
+    drawFrame(pet);
+    const frame = pet.w.lastFrame;
+    expect(world.shapes.length).toBe(1);
+    // A longer text in the same bubble: wider, so placed further left.
+    world.bubble.w += 40;
+    drawFrame(pet);
+    expect(world.shapes.length).toBe(2);
+    // The canvas laid out elsewhere in a wider window.
+    pet.w.winW += 20;
+    drawFrame(pet);
+    expect(world.shapes.length).toBe(3);
+    expect(pet.w.lastFrame).toBe(frame);
+    expect(world.shapes[2]).not.toEqual(world.shapes[1]);
+  });
 });

@@ -6,6 +6,7 @@
 import { Bitmap } from "../core/bitmap";
 import { FRAME_H, FRAME_W } from "../core/body";
 import { PetEngine, type Bubble, type Point } from "../core/engine";
+import { FrameRenderer } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import type { hostCommands, petWindow, Position, WorkArea } from "../shared/host";
 import { Prefs } from "../shared/prefs";
@@ -57,6 +58,8 @@ export interface WindowState {
   peeking: boolean;
   fullscreenPeek: boolean;
   lastFrame: Bitmap;
+  /** Makes the frames, keeping the last one's picture without particles. */
+  frames: FrameRenderer;
   /** The key (`frameKey`) of the frame last drawn. */
   drawnPose: string;
   shownBubble: string;
@@ -171,6 +174,7 @@ export function createPet(deps: PetDeps): Pet {
       peeking: false,
       fullscreenPeek: false,
       lastFrame: new Bitmap(FRAME_W, FRAME_H),
+      frames: new FrameRenderer(),
       drawnPose: "",
       shownBubble: "",
       platform: "macos",

@@ -4,18 +4,27 @@
 import { drawnOutline, type Outline } from "./outline";
 import type { Pet } from "./pet";
 
-// The last outline sent, as text; none before the first.
-const sent = new WeakMap<Pet, string>();
+interface Sent {
+  /** The outline sent, as text. */
+  outline: string;
+  /** What it was made from: the frame's key (its alpha follows from it), the canvas and the bubble. */
+  pose: string;
+  around: string;
+}
 
-export function currentOutline(pet: Pet): Outline {
-  // Where the canvas really is, so the cut follows what is drawn even if the window's size is off.
-  const at = pet.canvas.origin();
+// The last outline sent; none before the first.
+const sent = new WeakMap<Pet, Sent>();
+// Pets whose window the shell never cuts (it paints with GL under a compositor).
+const uncut = new WeakSet<Pet>();
+
+/** The outline of the frame drawn last and the bubble, the canvas where it really is laid out. */
+function outlineOf(pet: Pet, at: { x: number; y: number }, bubble: ReturnType<Pet["bubble"]["box"]>): Outline {
   return drawnOutline({
     frame: pet.w.lastFrame,
     unit: pet.w.unit,
     spriteLeft: at.x,
     spriteTop: at.y,
-    bubble: pet.bubble.shown ? pet.bubble.box() : null,
+    bubble,
     winW: pet.w.winW,
     winH: pet.w.winH,
   });
@@ -23,12 +32,27 @@ export function currentOutline(pet: Pet): Outline {
 
 /** Sends the outline when it differs from the last one sent. */
 export function syncShape(pet: Pet): void {
-  const outline = currentOutline(pet);
-  const key = outline.join(",");
-  if (sent.get(pet) === key) return;
-  sent.set(pet, key);
-  pet.win.setShape(outline).catch(() => {
-    // Sent again with the next frame.
-    if (sent.get(pet) === key) sent.delete(pet);
-  });
+  if (uncut.has(pet)) return;
+  // Where the canvas really is, so the cut follows what is drawn even if the window's size is off.
+  const at = pet.canvas.origin();
+  const bubble = pet.bubble.shown ? pet.bubble.box() : null;
+  const w = pet.w;
+  const b = bubble ? `${bubble.left},${bubble.top},${bubble.w},${bubble.h},${bubble.tip}` : "";
+  const around = `${at.x},${at.y},${w.unit},${w.winW},${w.winH}|${b}`;
+  const last = sent.get(pet);
+  // Most ticks draw nothing new: the outline is not made again for them.
+  if (last && last.pose === w.drawnPose && last.around === around) return;
+  const outline = outlineOf(pet, at, bubble);
+  const text = outline.join(",");
+  sent.set(pet, { outline: text, pose: w.drawnPose, around });
+  if (last?.outline === text) return;
+  pet.win.setShape(outline).then(
+    (cut) => {
+      if (!cut) uncut.add(pet);
+    },
+    () => {
+      // Sent again with the next frame.
+      if (sent.get(pet)?.outline === text) sent.delete(pet);
+    },
+  );
 }

@@ -3,7 +3,7 @@
 
 import { FRAME_H, FRAME_W } from "../core/body";
 import type { Bubble } from "../core/engine";
-import { frameKey, headTopRow, renderFrame } from "../core/frame";
+import { frameKey, headTopRow } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import type { Position } from "../shared/host";
 import type { PrefValues } from "../shared/prefs";
@@ -111,7 +111,7 @@ export function drawFrame(pet: Pet, force = false): void {
   // Particles are part of the key: a drifting "z" changes its pixels only a few times a second.
   const key = frameKey(pose, e.particles);
   if (force || key !== pet.w.drawnPose) {
-    pet.w.lastFrame = renderFrame(pose, e.particles);
+    pet.w.lastFrame = pet.w.frames.render(pose, e.particles);
     pet.canvas.paint(pet.w.lastFrame);
     pet.w.drawnPose = key;
   }

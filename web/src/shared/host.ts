@@ -241,11 +241,11 @@ export const petWindow = {
   },
   /**
    * The window's drawn outline, rectangles as x, y, w, h after each other in logical pixels; the
-   * shell cuts the window to it while the screen has no compositor.
+   * shell cuts the window to it while the screen has no compositor. False: it never cuts this one.
    */
-  setShape: async (rects: number[]): Promise<void> => {
-    if (!inShell) return;
-    await windowCall("set_shape", { rects });
+  setShape: async (rects: number[]): Promise<boolean> => {
+    if (!inShell) return false;
+    return (await windowCall<boolean>("set_shape", { rects })) !== false;
   },
   /** The handler gets the envelope; its payload is the new outer position, physical pixels. */
   onMoved: (handler: (e: BridgeEvent) => void): void => {
