@@ -17,11 +17,9 @@
 extern "C" {
 #endif
 
-#define TOVRI_SHELL_ABI_VERSION 3u
+#define TOVRI_SHELL_ABI_VERSION 2u
 #define TOVRI_SHELL_MODULE_ENTRY "tovri_shell_module_v1"
 #define TOVRI_SHELL_MODULE_FILE "libtovri-shell-gtk.so"
-/* The address on the app origin where the page bridge opens its event stream (`send_line`). */
-#define TOVRI_PAGE_STREAM_PATH "/.tovri/events"
 
 /* One answer to a request for an application page or file. Texts are valid during the call. */
 typedef struct tovri_shell_response {
@@ -99,10 +97,6 @@ typedef struct tovri_shell_module {
   char* (*facility_commands)(void);
   /* Evaluates `script` in the page of the web view `view`; 0 when there is no such view. */
   int (*eval)(void* shell, uint64_t view, const char* script);
-  /* Sends `line` (one message of the page bridge, without a line break) down the event stream the
-   * page of the web view `view` opened; 0 when it has none open, and the caller evaluates the
-   * message's script instead. */
-  int (*send_line)(void* shell, uint64_t view, const char* line);
 
   void (*free_text)(char* text);
 } tovri_shell_module;

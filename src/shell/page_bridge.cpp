@@ -1,7 +1,6 @@
 #include "shell/page_bridge.hpp"
 
 #include "shell/invalid_args.hpp"
-#include "shell/module_abi.h"
 
 namespace tovri {
 
@@ -17,9 +16,6 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
   const token = @TOKEN@;
   const pending = new Map();
   const listeners = new Map();
-  // Lines of the event stream taken so far, and the host's scripts that wait for a line.
-  let taken = 0;
-  const after = [];
   let next = 1;
   const send = (cmd, args) => new Promise((resolve, reject) => {
     const id = next++;
@@ -51,11 +47,6 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
       try { value = JSON.parse(text); } catch (e) { return call.reject(String(e)); }
       call.resolve(value);
     },
-    // A host's script sent once `count` lines were: run when the page has taken them.
-    __after: (count, run) => {
-      if (taken >= count) return run();
-      after.push({ count, run });
-    },
     __event: (event, text) => {
       const payload = JSON.parse(text);
       for (const [id, entry] of listeners) {
@@ -65,43 +56,6 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
     },
   };
   Object.defineProperty(window, "__TOVRI__", { value: Object.freeze(bridge) });
-  // Events and answers come down one long response, a JSON array a line; until it is open (and
-  // should it end) they come as scripts instead. Each line runs in a task of its own, as each
-  // script did, so that what one sets off (a listener added once `listen` answers) is done before
-  // the next. The host's other scripts overtake the stream, so they wait for the lines sent
-  // before them (`__after`).
-  const take = (line) => {
-    const m = JSON.parse(line);
-    if (m[0] === 0) bridge.__event(m[1], m[2]);
-    else bridge.__answer(m[1], m[2], m[3]);
-  };
-  const hop = new MessageChannel();
-  const nextTask = () => new Promise((resolve) => {
-    hop.port1.onmessage = resolve;
-    hop.port2.postMessage(null);
-  });
-  fetch(@STREAM@, { cache: "no-store" }).then(async (response) => {
-    if (!response.ok || !response.body) return;
-    const reader = response.body.getReader();
-    const decoder = new TextDecoder();
-    let rest = "";
-    for (;;) {
-      const { value, done } = await reader.read();
-      if (done) return;
-      rest += decoder.decode(value, { stream: true });
-      let end;
-      while ((end = rest.indexOf("\n")) >= 0) {
-        const line = rest.slice(0, end);
-        rest = rest.slice(end + 1);
-        await nextTask();
-        try { take(line); } catch (e) { /* dropped, as a failing script's error is */ }
-        taken += 1;
-        while (after.length > 0 && after[0].count <= taken) {
-          try { after.shift().run(); } catch (e) { /* as above */ }
-        }
-      }
-    }
-  }).catch(() => {});
 })();
 )JS";
 
@@ -121,7 +75,6 @@ std::string page_bridge_script(std::string_view label, std::string_view token) {
   std::string script(BRIDGE_SOURCE);
   replace_all(script, "@TOKEN@", json_text(Json(std::string(token))));
   replace_all(script, "@LABEL@", json_text(Json(std::string(label))));
-  replace_all(script, "@STREAM@", json_text(Json(TOVRI_PAGE_STREAM_PATH)));
   return script;
 }
 
@@ -177,14 +130,6 @@ std::string event_script(std::string_view event, const Json& payload) {
 std::string event_script_text(std::string_view event, std::string_view payload_json) {
   return "window.__TOVRI__&&window.__TOVRI__.__event(" + json_text(Json(std::string(event))) + "," +
          json_text(Json(std::string(payload_json))) + ")";
-}
-
-std::string answer_line(std::int64_t id, bool ok, std::string_view text) {
-  return json_text(Json::array({1, id, ok, std::string(text)}));
-}
-
-std::string event_line(std::string_view event, std::string_view payload_json) {
-  return json_text(Json::array({0, std::string(event), std::string(payload_json)}));
 }
 
 std::optional<FacilityCommand> split_facility_key(std::string_view cmd) {

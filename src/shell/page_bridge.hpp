@@ -42,12 +42,6 @@ std::string event_script(std::string_view event, const Json& payload);
 // `payload_json` is JSON text already.
 std::string event_script_text(std::string_view event, std::string_view payload_json);
 
-// The same as lines of the page's event stream (a JSON array, no line break): what the scripts
-// above pass, the texts as JSON strings, so that a text that is not JSON reaches the page as it
-// would through the script.
-std::string answer_line(std::int64_t id, bool ok, std::string_view text);
-std::string event_line(std::string_view event, std::string_view payload_json);
-
 // "plugin:<facility>|<command>" split in two; nothing for a host command.
 struct FacilityCommand {
   std::string facility, command;

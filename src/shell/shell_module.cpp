@@ -112,20 +112,6 @@ Json spec_json(const WindowSpec& spec, const std::string& bridge) {
   return out;
 }
 
-// One event on its way to the pages: down a page's stream where it has one open, else as a
-// script; each made once, when first needed.
-struct PageEvent {
-  std::string_view event, payload_json;
-  std::string line, script;
-
-  void deliver(ModuleShell& shell, std::uint64_t view) {
-    if (line.empty()) line = event_line(event, payload_json);
-    if (shell.module->send_line(shell.handle, view, line.c_str()) != 0) return;
-    if (script.empty()) script = event_script_text(event, payload_json);
-    shell.module->eval(shell.handle, view, script.c_str());
-  }
-};
-
 // Loop thread.
 std::optional<std::string> build_on_loop(ModuleShell& shell, const WindowSpec& spec) {
   if (label_exists(shell, spec.label)) {
@@ -141,11 +127,9 @@ std::optional<std::string> build_on_loop(ModuleShell& shell, const WindowSpec& s
 
 void answer_page(ModuleShell& shell, std::uint64_t view, std::int64_t id, bool ok,
                  const std::string& text) {
-  auto deliver = [&shell, view, id, ok, text] {
-    if (!shell.views.count(view)) return;
-    if (shell.module->send_line(shell.handle, view, answer_line(id, ok, text).c_str()) == 0) {
-      shell.module->eval(shell.handle, view, answer_script(id, ok, text).c_str());
-    }
+  std::string script = answer_script(id, ok, text);
+  auto deliver = [&shell, view, script = std::move(script)] {
+    if (shell.views.count(view)) shell.module->eval(shell.handle, view, script.c_str());
   };
   if (shell.on_loop()) {
     deliver();
@@ -210,9 +194,11 @@ void on_message(void* context, std::uint64_t view, const char* label, const char
 // Raises `event` on the one web view `view`, for its listeners of that event.
 void raise_on_view(ModuleShell& shell, std::uint64_t view, std::string_view event,
                    std::string_view payload_json) {
-  PageEvent out{event, payload_json, {}, {}};
+  std::string script;
   for (const auto& [id, listener] : shell.listeners) {
-    if (listener.view == view && listener.event == event) out.deliver(shell, view);
+    if (listener.view != view || listener.event != event) continue;
+    if (script.empty()) script = event_script_text(event, payload_json);
+    shell.module->eval(shell.handle, view, script.c_str());
   }
 }
 
@@ -346,17 +332,13 @@ bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
 
 void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
                    const Json& payload) {
-  std::string payload_json;
-  std::optional<PageEvent> out;
+  std::string script;
   for (const auto& [id, listener] : shell.listeners) {
     if (listener.event != event) continue;
     auto view = shell.views.find(listener.view);
     if (view == shell.views.end() || (!label.empty() && view->second != label)) continue;
-    if (!out) {
-      payload_json = json_text(payload);
-      out.emplace(PageEvent{event, payload_json, {}, {}});
-    }
-    out->deliver(shell, listener.view);
+    if (script.empty()) script = event_script(event, payload);
+    shell.module->eval(shell.handle, listener.view, script.c_str());
   }
 }
 

@@ -3,7 +3,6 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,14 +43,6 @@ struct FakeModule {
     evaluated.push_back({view, script});
     return 1;
   }
-  // The views whose page has its event stream open, and the lines sent down it.
-  static inline std::vector<std::uint64_t> streaming;
-  static inline std::vector<Evaluated> lines;
-  static int send_line(void*, uint64_t view, const char* line) {
-    if (std::find(streaming.begin(), streaming.end(), view) == streaming.end()) return 0;
-    lines.push_back({view, line});
-    return 1;
-  }
 
   static const tovri_shell_module* table() {
     static tovri_shell_module module{};
@@ -60,7 +51,6 @@ struct FakeModule {
     module.invoke = invoke;
     module.facility_call = facility_call;
     module.eval = eval;
-    module.send_line = send_line;
     return &module;
   }
 };
@@ -76,8 +66,6 @@ struct FacilityTable : ::testing::Test {
   void SetUp() override {
     FakeModule::taken.clear();
     FakeModule::evaluated.clear();
-    FakeModule::streaming.clear();
-    FakeModule::lines.clear();
     shell.module = FakeModule::table();
     shell.token = "t0k";
     shell.views = {{PET_VIEW, "pet"}, {SETTINGS_VIEW, "settings"}};
@@ -169,30 +157,6 @@ TEST_F(FacilityTable, ModuleEventReachesTheListenersOfOneViewOnly) {
 
   host.raise(host.context, 99, "menu-item", "null");
   EXPECT_TRUE(take_scripts().empty()) << "an unknown view gets nothing";
-}
-
-TEST_F(FacilityTable, AnswersAndEventsGoDownAnOpenStreamAndAsScriptsElsewhere) {
-  send(PET_VIEW, "plugin:event|listen", {{"event", "menu-item"}});
-  send(SETTINGS_VIEW, "plugin:event|listen", {{"event", "menu-item"}});
-  take_scripts();
-  FakeModule::streaming = {PET_VIEW};
-
-  const auto id = send(PET_VIEW, "plugin:menu|popup");
-  reply(FakeModule::taken.at(0).reply, true, "[1]");
-  host.raise(host.context, PET_VIEW, "menu-item", R"({"id": "quit"})");
-  tovri::deliver_event(shell, "", "menu-item", Json{{"n", 2}});
-  const std::vector<std::pair<std::uint64_t, std::string>> expected{
-      {PET_VIEW, tovri::answer_line(id, true, "[1]")},
-      {PET_VIEW, tovri::event_line("menu-item", R"({"id": "quit"})")},
-      {PET_VIEW, tovri::event_line("menu-item", R"({"n":2})")},
-  };
-  std::vector<std::pair<std::uint64_t, std::string>> sent;
-  for (const auto& line : FakeModule::lines) sent.emplace_back(line.view, line.script);
-  EXPECT_EQ(sent, expected);
-  const auto scripts = take_scripts();
-  ASSERT_EQ(scripts.size(), 1u) << "the view without a stream gets its script";
-  EXPECT_EQ(scripts[0].view, SETTINGS_VIEW);
-  EXPECT_EQ(scripts[0].script, tovri::event_script_text("menu-item", R"({"n":2})"));
 }
 
 }  // namespace

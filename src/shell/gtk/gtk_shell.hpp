@@ -8,7 +8,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,16 +19,6 @@ namespace tovri::gtk {
 using Json = nlohmann::json;
 
 struct GtkShell;
-
-// The page's event stream: the bridge's one long response, fed through a socket so that an event
-// or an answer costs the page one read instead of a script evaluated and answered.
-struct PageStream {
-  int fd = -1;             // our end; -1 while the page has none open
-  bool taken = false;      // opened since the page was loaded: a second request is refused
-  std::uint64_t sent = 0;  // lines sent down it
-  std::string backlog;     // what the socket did not take yet
-  guint watch = 0;         // writes the backlog once the socket has room
-};
 
 struct WebWindow {
   GtkShell* shell = nullptr;
@@ -46,7 +35,6 @@ struct WebWindow {
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
   bool has_moved = false;
   int moved_x = 0, moved_y = 0;  // the last outer position reported, physical pixels
-  PageStream stream;
 };
 
 struct GtkShell {
@@ -70,14 +58,6 @@ char* copy_text(const std::string& text);
 void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
-
-// The page's event stream (page_stream.cpp): the request for it, a line down it, its end when
-// the page goes (a new page load or the window).
-void open_page_stream(WebWindow& w, WebKitURISchemeRequest* request);
-bool send_on_page_stream(WebWindow& w, std::string_view line);
-// A script to evaluate in the page as it is when the lines sent so far have reached it.
-std::string after_page_stream(const WebWindow& w, const char* script);
-void close_page_stream(WebWindow& w, bool taken);
 
 // Raises an always-on-top window over every window mapped after it while no window manager keeps
 // it above (keep_above.cpp).

@@ -181,19 +181,10 @@ int eval(void* handle, uint64_t view, const char* script) {
   auto* shell = static_cast<GtkShell*>(handle);
   for (auto& [label, window] : shell->windows) {
     if (window->view_id == view) {
-      const std::string ordered = after_page_stream(*window, script);
-      webkit_web_view_evaluate_javascript(window->view, ordered.c_str(), -1, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(window->view, script, -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
       return 1;
     }
-  }
-  return 0;
-}
-
-int send_line(void* handle, uint64_t view, const char* line) {
-  auto* shell = static_cast<GtkShell*>(handle);
-  for (auto& [label, window] : shell->windows) {
-    if (window->view_id == view) return send_on_page_stream(*window, line) ? 1 : 0;
   }
   return 0;
 }
@@ -212,7 +203,6 @@ const tovri_shell_module MODULE = {
     facility_call,
     facility_commands,
     eval,
-    send_line,
     free_text,
 };
 

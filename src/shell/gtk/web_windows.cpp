@@ -56,12 +56,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   if (on_app_origin(*shell, uri)) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    if (path != nullptr && std::strcmp(path, TOVRI_PAGE_STREAM_PATH) == 0) {
-      WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-      for (auto& [label, window] : shell->windows) {
-        if (window->view == view) return open_page_stream(*window, request);
-      }
-    }
     shell->host.serve(shell->host.context, path && *path ? path : "/", &pending, respond);
   }
   if (!pending.answered) {
@@ -127,14 +121,8 @@ gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  // A new document: the old one's stream ends, and the new page's bridge opens its own.
-  if (event == WEBKIT_LOAD_COMMITTED) close_page_stream(*static_cast<WebWindow*>(data), false);
-}
-
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
-  close_page_stream(*window, true);
   GtkShell* shell = window->shell;
   auto it = shell->windows.find(window->label);
   if (it != shell->windows.end() && it->second == window) shell->windows.erase(it);
@@ -375,7 +363,6 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   }
   prepare_transparent_view(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
 
