@@ -43,14 +43,11 @@ void follow_motion(const AppHandle& app, const PointerQuery& where, const Motion
   try_poll(app, where, last);
   auto next = Clock::now() + CURSOR_POLL_PERIOD;
   for (;;) {
-    const PointerMotion motion = wait(check_period);
-    if (motion == PointerMotion::unavailable) return;
-    if (motion == PointerMotion::moved) {
-      // Motions keep coming while the pointer moves: they are left queued until the next
-      // reading is due, then taken at once, so a moving pointer wakes the feed once a reading.
-      std::this_thread::sleep_until(next);
-      if (wait(std::chrono::milliseconds(0)) == PointerMotion::unavailable) return;
-    }
+    // Motions keep coming while the pointer moves: the feed looks for them only once the next
+    // reading is due, and takes what queued meanwhile at once, so a moving pointer wakes it once
+    // a reading rather than at its first motion and again when the reading is due.
+    std::this_thread::sleep_until(next);
+    if (wait(check_period) == PointerMotion::unavailable) return;
     try_poll(app, where, last);
     next = Clock::now() + CURSOR_POLL_PERIOD;
   }

@@ -86,8 +86,8 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   MemoryShell shell;
   const auto moved = PointerMotion::moved, none = PointerMotion::none;
   // Started, then: a motion; a check period without one (a pointer put elsewhere by a program);
-  // a motion with more queued behind it; a last motion; and the watch lost.
-  ScriptedMotion motion{{none, moved, none, none, moved, moved, moved, none}};
+  // a motion (with more queued behind it, taken with it); a last motion; and the watch lost.
+  ScriptedMotion motion{{none, moved, none, moved, moved}};
   std::vector<Reading> readings = {Reading{{1, 1}}, Reading{{2, 1}}, Reading{{5, 5}},
                                    Reading{{3, 1}}, Reading{{3, 1}}};
   std::vector<Clock::time_point> read_at;
@@ -97,12 +97,12 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   };
   tovri::PointerReading last;
   tovri::follow_motion(shell.handle(), where, motion.wait(), last);
-  // The first reading at once; after a motion, one once what queued behind it is taken; one
-  // after each quiet check period; the lost watch ends the feed.
-  EXPECT_EQ(motion.waits, "0w0ww0w0w");
+  // The first reading at once; then one wait a reading, begun when the next reading is due and
+  // ended by a motion or a quiet check period; the lost watch ends the feed.
+  EXPECT_EQ(motion.waits, "0wwwww");
   ASSERT_EQ(read_at.size(), 5u);
   // A millisecond of slack: Windows' timers (under Wine) wake a fraction of one early.
-  for (const std::size_t i : {1U, 3U, 4U})
+  for (std::size_t i = 1; i < read_at.size(); ++i)
     EXPECT_GE(read_at[i] - read_at[i - 1],
               tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
   std::vector<std::string> sent;
