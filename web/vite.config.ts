@@ -19,11 +19,29 @@ function galmuriLicence(): Plugin {
   };
 }
 
+// A module the page preloads is fetched again when imported in this web view (its custom scheme's
+// answers are not kept): the shared chunks load as module scripts of the page instead, fetched
+// once each and all at once, and the import finds them already in the page's module map.
+function preloadsAsScripts(): Plugin {
+  return {
+    name: "tovri-preloads-as-scripts",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler: (html) =>
+        html.replace(
+          /<link rel="modulepreload" crossorigin href="([^"]+)">/g,
+          '<script type="module" crossorigin src="$1"></script>',
+        ),
+    },
+  };
+}
+
 // Three pages; the code under src/core and src/shared goes to one chunk they share (`prefs`),
 // the cities table to another, and every script and style sheet gets a content-tagged name.
 export default defineConfig({
   base: "./",
-  plugins: [galmuriLicence()],
+  plugins: [galmuriLicence(), preloadsAsScripts()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",

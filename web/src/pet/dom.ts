@@ -128,9 +128,26 @@ async function fetchBytes(file: string): Promise<ArrayBuffer> {
   return response.arrayBuffer();
 }
 
-/** The four sound players, made once when the page loads. */
-export function makeSounds(): Record<string, SoundPlayer> {
-  return soundPlayers(SOUND_FILES, fetchBytes, webAudioOut);
+/** The four sound players, made when the page loads; their output and bytes once `when` settles. */
+export function makeSounds(when: Promise<unknown>): Record<string, SoundPlayer> {
+  return soundPlayers(SOUND_FILES, fetchBytes, webAudioOut, when);
+}
+
+// A page that never paints (its window not shown) goes on after this long.
+const PAINT_WAIT_LIMIT_MS = 1000;
+
+/** A moment once `begin` has been called and the page has painted since. */
+export function afterNextPaint(): { begin: () => void; done: Promise<void> } {
+  let begin: () => void = () => {};
+  const done = new Promise<void>((resolve) => {
+    begin = () => {
+      // A frame's callbacks run just before it is painted, and the next frame's only once that
+      // paint has reached the window.
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      setTimeout(resolve, PAINT_WAIT_LIMIT_MS);
+    };
+  });
+  return { begin, done };
 }
 
 /**

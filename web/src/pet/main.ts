@@ -4,7 +4,7 @@
 import { FRAME_H, FRAME_W } from "../core/body";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { emitToWindow, hostCommands, inShell, listenPayload, petWindow } from "../shared/host";
-import { askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
+import { afterNextPaint, askQuestion, bubbleView, canvasView, makeSounds } from "./dom";
 import { listenAll, listenDebug } from "./events";
 import { bubbleClick, contextMenu, pressDown, pressMove, pressUp, type PointerInput } from "./input";
 import { PetMovement } from "./movement";
@@ -23,6 +23,10 @@ canvas.height = FRAME_H;
 const stage = document.getElementById("stage") as HTMLElement;
 const bubbleEl = document.getElementById("bubble") as HTMLElement;
 
+// What the first frame does not need waits until it has been painted: making the audio output and
+// decoding the bubble's font each hold the page's thread for a while.
+const firstPaint = afterNextPaint();
+
 const pet = createPet({
   host: hostCommands,
   win: petWindow,
@@ -31,7 +35,7 @@ const pet = createPet({
   inShell,
   canvas: canvasView(canvas),
   bubble: bubbleView(bubbleEl),
-  sounds: makeSounds(),
+  sounds: makeSounds(firstPaint.done),
   devicePixelRatio: () => window.devicePixelRatio || 1,
   monotonic: () => performance.now(),
   clock: () => new Date(),
@@ -61,10 +65,11 @@ canvas.addEventListener("pointerup", () => fireAndForget(pressUp(pet)));
 bubbleEl.addEventListener("pointerup", () => bubbleClick(pet));
 
 // The bubble's font loads when first used, and a bubble laid out before it has loaded is
-// measured with another font's widths: load it now.
-fireAndForget(document.fonts?.load('12px "Galmuri11"'));
+// measured with another font's widths: load it right after the first frame.
+fireAndForget(firstPaint.done.then(() => document.fonts?.load('12px "Galmuri11"')));
 
 listenAll(pet);
 const started = startPet(pet);
 listenDebug(pet);
 fireAndForget(started);
+started.then(firstPaint.begin, firstPaint.begin);

@@ -6,7 +6,7 @@ import { soundPlayers, type AudioOut } from "./sounds";
 const FILES = { tap: "/sounds/tap.wav", done: "/sounds/done.wav" };
 
 /** An audio output that records what is asked of it; `end` ends a started play. */
-function fakeOut(options: { loadFails?: string; decodeFails?: string } = {}) {
+function fakeOut(options: { loadFails?: string; decodeFails?: string; when?: Promise<unknown> } = {}) {
   const log: string[] = [];
   const started: { name: string; ended: () => void }[] = [];
   let made = 0;
@@ -35,7 +35,7 @@ function fakeOut(options: { loadFails?: string; decodeFails?: string } = {}) {
       },
     };
   };
-  const players = soundPlayers(FILES, load, makeOut);
+  const players = soundPlayers(FILES, load, makeOut, options.when);
   return { players, log, started, made: () => made, end: (i: number) => started[i].ended() };
 }
 
@@ -53,6 +53,26 @@ describe("sound players", () => {
     ]);
     await f.players.done.play();
     expect(f.log.slice(5)).toEqual(["resume", "start /sounds/done.wav"]);
+  });
+
+  it.each([
+    ["has come", (go: { resolve: () => void; reject: () => void }) => go.resolve()],
+    ["has failed", (go: { resolve: () => void; reject: () => void }) => go.reject()],
+  ])("waits to make the output and fetch the sounds until the moment given %s; a play asked for before is heard then", async (_what, settleWhen) => {
+    let go!: { resolve: () => void; reject: () => void };
+    const when = new Promise<void>((resolve, reject) => (go = { resolve, reject: () => reject(new Error("no start")) }));
+    const f = fakeOut({ when });
+    const played = f.players.done.play();
+    await settle();
+    expect(f.made()).toBe(0);
+    expect(f.log).toEqual([]);
+    settleWhen(go);
+    await played;
+    expect(f.made()).toBe(1);
+    expect(f.log.slice(-2)).toEqual(["resume", "start /sounds/done.wav"]);
+    f.end(0);
+    await settle();
+    expect(f.log.at(-1)).toBe("suspend");
   });
 
   it("a play asked for while the sounds still decode is not suspended under it", async () => {

@@ -20,23 +20,21 @@ export interface AudioOut<Buffer> {
 }
 
 /**
- * One player per sound name. The output is made and every sound fetched and decoded at once
- * (doing that at the first play delays that sound by most of a second). A play starts its sound
- * from the beginning and cuts off its own play still going. The output is suspended while nothing
- * plays, so a quiet pet costs no audio processing. Failures leave the pet silent.
+ * One player per sound name. The output is made and every sound fetched and decoded at once, or
+ * once `when` has settled (making the output holds the page's thread for a while, which its first
+ * frame should not wait on); doing that at the first play would delay that sound by most of a
+ * second. A play starts its sound from the beginning and cuts off its own play still going; one
+ * asked for before the sounds are ready plays when they are. The output is suspended while
+ * nothing plays, so a quiet pet costs no audio processing. Failures leave the pet silent.
  */
 export function soundPlayers<Buffer>(
   files: Readonly<Record<string, string>>,
   load: (file: string) => Promise<ArrayBuffer>,
   makeOut: () => AudioOut<Buffer>,
+  when?: Promise<unknown>,
 ): Record<string, SoundPlayer> {
-  let out: AudioOut<Buffer> | null = null;
-  let failure: unknown = null;
-  try {
-    out = makeOut();
-  } catch (e) {
-    failure = e;
-  }
+  const output = when ? when.then(makeOut, makeOut) : attempt(makeOut);
+  output.catch(() => {});
   let active = 0;
   const suspendIfQuiet = (o: AudioOut<Buffer>) => {
     if (active === 0) fireAndForget(o.suspend());
@@ -45,8 +43,7 @@ export function soundPlayers<Buffer>(
   const players: Record<string, SoundPlayer> = {};
   const decoding: Promise<unknown>[] = [];
   for (const [name, file] of Object.entries(files)) {
-    const o = out;
-    const decoded = o ? load(file).then((bytes) => o.decode(bytes)) : Promise.reject(failure);
+    const decoded = output.then((o) => load(file).then((bytes) => o.decode(bytes)));
     decoded.catch(() => {});
     decoding.push(decoded);
     let current: Playing | null = null;
@@ -58,10 +55,13 @@ export function soundPlayers<Buffer>(
         // play's resume; a play that starts hands its count to its end.
         active += 1;
         let started = false;
+        let made: AudioOut<Buffer> | null = null;
         try {
+          const o = await output;
+          made = o;
           const buffer = await decoded;
           // A newer play of this sound has been asked for meanwhile: it is the one heard.
-          if (!o || mine !== request) return;
+          if (mine !== request) return;
           await o.resume();
           if (mine !== request) return;
           let ended = false;
@@ -79,13 +79,23 @@ export function soundPlayers<Buffer>(
         } finally {
           if (!started) {
             active -= 1;
-            if (o) suspendIfQuiet(o);
+            if (made) suspendIfQuiet(made);
           }
         }
       },
     };
   }
-  const o = out;
-  if (o) void Promise.allSettled(decoding).then(() => suspendIfQuiet(o));
+  void output.then(
+    (o) => Promise.allSettled(decoding).then(() => suspendIfQuiet(o)),
+    () => {},
+  );
   return players;
+}
+
+function attempt<T>(make: () => T): Promise<T> {
+  try {
+    return Promise.resolve(make());
+  } catch (e) {
+    return Promise.reject(e);
+  }
 }
