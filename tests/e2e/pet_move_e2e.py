@@ -304,9 +304,13 @@ def shrink(pet):
             wait_until(lambda: work_area_height() == SCREEN_H, "the whole work area back", timeout=5)
             # A long walk (a new one is asked for until it is), so that it is still on its way down
             # even from high up a rope of its own.
-            plan = wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 400 and p)(
-                start_trip(pet, "walk")), "a walk of 400 px or more", timeout=15)
-            check_equal(plan["targetY"], SCREEN_H - WIN_H + FEET, "a walk down to the whole ground line")
+            # The pet may read the work area a moment after the panel went: a walk planned on the
+            # old one is asked for again.
+            whole_ground = SCREEN_H - WIN_H + FEET
+            plan = wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 400
+                                       and p["targetY"] == whole_ground and p)(
+                start_trip(pet, "walk")), "a walk of 400 px or more down to the whole ground line",
+                timeout=15)
             wait_until(lambda: place(window)[1] >= ground + 15, "the pet walking below the panel's top", timeout=12)
             set_strut(panel.window, 300)
             walking_at = place(window)[:2]
