@@ -138,6 +138,20 @@ def geometry(window):
     return values["x"], values["y"], values["w"], values["h"]
 
 
+def frame_extents(window):
+    """The window manager's decorations (left, right, top, bottom); none when it set no extents."""
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                         timeout=10).stdout
+    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+    return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
+
+
+def frame(window):
+    """The frame around the window as X has it: (x, y, width, height), decorations included."""
+    x, y, w, h = geometry(window)
+    left, right, top, bottom = frame_extents(window)
+    return x - left, y - top, w + left + right, h + top + bottom
+
 def artifacts_dir(case):
     """Where a case keeps its screenshots: TOVRI_E2E_ARTIFACTS/<case>, else a folder under /tmp."""
     root = os.environ.get("TOVRI_E2E_ARTIFACTS") or os.path.join("/tmp", "tovri-e2e-artifacts")

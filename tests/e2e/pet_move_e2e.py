@@ -12,7 +12,7 @@ import re
 import subprocess
 import time
 
-from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
+from desktop_session import Desktop, artifacts_dir, frame, frame_extents, geometry, screenshot, settle, window_ids
 from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import SCREEN_H, SCREEN_W, run_case, xdotool
 from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, point_at, screen_point
@@ -29,20 +29,6 @@ def place(window):
     x, y = map(int, re.search(r"Position:\s+(-?\d+),(-?\d+)", out).groups())
     w, h = map(int, re.search(r"Geometry:\s+(\d+)x(\d+)", out).groups())
     return x, y, w, h
-
-
-def frame_extents(window):
-    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
-                         timeout=10).stdout
-    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
-    return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
-
-
-def frame(window):
-    """The window's outer frame (x, y, w, h) with openbox's decorations, as the pet sees it."""
-    x, y, w, h = geometry(window)
-    left, right, top, bottom = frame_extents(window)
-    return x - left, y - top, w + left + right, h + top + bottom
 
 
 class Note:

@@ -6,36 +6,21 @@ pet window, and a decorated window with openbox's frame around it).
 
     shell_place_e2e.py <case> <test host> <pages folder>
 """
-import re
 import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, geometry, window_ids
+from desktop_session import Desktop, frame, frame_extents, geometry, window_ids
 from e2e_checks import check, check_equal, failures, wait_until
 from shell_e2e import CASE, Home, Host
 from shell_surfaces_e2e import ask
 
 
-def extents(window):
-    out = subprocess.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
-                         timeout=10).stdout
-    m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
-    return tuple(map(int, m.groups())) if m else (0, 0, 0, 0)
-
-
-def outer(window):
-    """The frame around the window as X has it: (x, y, width, height), decorations included."""
-    x, y, w, h = geometry(window)
-    left, right, top, bottom = extents(window)
-    return x - left, y - top, w + left + right, h + top + bottom
-
-
 def settled(window):
     """The frame, once two readings a moment apart agree."""
-    first = outer(window)
+    first = frame(window)
     time.sleep(0.05)
-    return first if outer(window) == first else None
+    return first if frame(window) == first else None
 
 
 def shell_place(host, label, n):
@@ -93,7 +78,7 @@ def case_pet(home):
             ask(host, "show", "plugin:window|show", {})
             window = wait_until(lambda: (window_ids(pid=host.proc.pid) or [None])[0], "the pet window")
             wait_until(lambda: pump(host) and moved_events(host), "the move event of the map")
-            check_equal(extents(window), (0, 0, 0, 0), "the pet window has no decorations")
+            check_equal(frame_extents(window), (0, 0, 0, 0), "the pet window has no decorations")
 
             # The page's own move: done, and not told back to it.
             check_equal(ask(host, "set", "plugin:window|set_position", {"x": 100, "y": 200}),
@@ -131,11 +116,11 @@ def case_decorated(home):
             check_equal(built, {"ok": True, "value": None}, "the decorated window built")
             # The pet window stays hidden here: the one window shown is the decorated one.
             window = wait_until(lambda: (window_ids(pid=host.proc.pid) or [None])[0], "the decorated window")
-            wait_until(lambda: extents(window) != (0, 0, 0, 0), "openbox's frame around it")
+            wait_until(lambda: frame_extents(window) != (0, 0, 0, 0), "openbox's frame around it")
             check_place(host, "settings", window, 1, "placed by the window manager")
 
             subprocess.run(["xdotool", "windowmove", str(window), "200", "150"], check=True, timeout=10)
-            wait_until(lambda: outer(window)[:2] == (200, 150), "the frame moved")
+            wait_until(lambda: frame(window)[:2] == (200, 150), "the frame moved")
             check_place(host, "settings", window, 2, "after the window manager's move")
 
             ask(host, "size", "plugin:window|set_size", {"label": "settings", "width": 500, "height": 350})
