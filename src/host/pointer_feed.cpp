@@ -42,12 +42,17 @@ void follow_motion(const AppHandle& app, const PointerQuery& where, const Motion
   if (!wait || wait(std::chrono::milliseconds(0)) == PointerMotion::unavailable) return;
   try_poll(app, where, last);
   auto next = Clock::now() + CURSOR_POLL_PERIOD;
+  bool moving = true;
   for (;;) {
     // Motions keep coming while the pointer moves: the feed looks for them only once the next
     // reading is due, and takes what queued meanwhile at once, so a moving pointer wakes it once
-    // a reading rather than at its first motion and again when the reading is due.
-    std::this_thread::sleep_until(next);
-    if (wait(check_period) == PointerMotion::unavailable) return;
+    // a reading rather than at its first motion and again when the reading is due. A still
+    // pointer goes straight back to waiting after its check: one wake-up a check period.
+    if (moving) std::this_thread::sleep_until(next);
+    const auto motion = wait(check_period);
+    if (motion == PointerMotion::unavailable) return;
+    moving = motion == PointerMotion::moved;
+    if (moving) std::this_thread::sleep_until(next);  // a motion right after a check
     try_poll(app, where, last);
     next = Clock::now() + CURSOR_POLL_PERIOD;
   }

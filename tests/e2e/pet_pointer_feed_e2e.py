@@ -45,7 +45,8 @@ def case_eyes(pet):
     pet.wait_state(lambda s: s["cursor"] == {"x": 600, "y": 350}, "the burst's last place")
 
     # Still: the pointer thread sleeps on the X connection instead of asking every 33 ms
-    # (about 45 wake-ups in this span).
+    # (about 45 wake-ups in this span): two checks at most, and room for one other wake-up of
+    # a thread of ours.
     time.sleep(0.3)
     before = own_thread_runs(pet.proc.pid)
     time.sleep(1.5)

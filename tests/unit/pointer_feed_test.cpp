@@ -24,8 +24,10 @@ struct ScriptedMotion {
   std::vector<PointerMotion> answers;
   std::size_t next = 0;
   std::string waits;
+  std::vector<Clock::time_point> waited_at;
   tovri::MotionWait wait() {
     return [this](std::optional<std::chrono::milliseconds> timeout) {
+      waited_at.push_back(Clock::now());
       waits += !timeout                                 ? "-"
                : timeout->count() == 0                  ? "0"
                : *timeout == tovri::CURSOR_CHECK_PERIOD ? "w"
@@ -105,6 +107,11 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   for (std::size_t i = 1; i < read_at.size(); ++i)
     EXPECT_GE(read_at[i] - read_at[i - 1],
               tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
+  // After a quiet check (the third wait) the next wait begins at once: a still pointer wakes
+  // the feed once a check period, not also 33 ms after each check.
+  ASSERT_EQ(motion.waited_at.size(), 6u);
+  EXPECT_LT(motion.waited_at[3] - read_at[2], tovri::CURSOR_POLL_PERIOD / 2);
+  EXPECT_GE(motion.waited_at[2] - read_at[1], tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
   std::vector<std::string> sent;
   for (const auto& event : shell.events) sent.push_back(event.payload.dump());
   // The last reading is where the pointer already was: nothing sent.
