@@ -9,6 +9,7 @@ include(GNUInstallDirs)
 install(TARGETS tovri RUNTIME DESTINATION bin)
 # The loader looks in ../lib/tovri/ whatever the distribution's library folder is called.
 install(TARGETS tovri_shell_gtk tovri_desktop_x11 tovri_updater_module LIBRARY DESTINATION lib/tovri)
+install(TARGETS tovri_page_channel LIBRARY DESTINATION lib/tovri/tovri-web-extension)
 
 set(TOVRI_DESKTOP_EXEC tovri)
 configure_file(${CMAKE_SOURCE_DIR}/packaging/linux/com.vandelcraftery.tovri.desktop.in

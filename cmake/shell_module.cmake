@@ -16,6 +16,17 @@ tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${TOVRI_TRAY_INCLUDE_DIRS})
 target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
+# The web processes' extension: the host's scripts into the pages without an answer back. In a
+# folder of its own beside the module, as WebKit loads every library in the folder it is given.
+pkg_check_modules(TOVRI_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+tovri_runtime_module(tovri_page_channel tovri-page-channel
+  "${CMAKE_SOURCE_DIR}/src/shell/gtk/web_extension/page_channel.cpp" PkgConfig::TOVRI_WEB_EXTENSION)
+# The folder's name is PAGE_CHANNEL_FOLDER (src/shell/gtk/page_channel_names.hpp). WebKit's own
+# processes are not built with the sanitizers, so neither is what they load.
+set_target_properties(tovri_page_channel PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tovri-web-extension)
+target_compile_options(tovri_page_channel PRIVATE -fno-sanitize=all)
+target_link_options(tovri_page_channel PRIVATE -fno-sanitize=all)
 include(${CMAKE_SOURCE_DIR}/cmake/updater.cmake)
 # The updater is a module of its own that the GTK module loads at the first update command.
 tovri_runtime_module(tovri_updater_module tovri-updater

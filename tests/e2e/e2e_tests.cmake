@@ -12,7 +12,7 @@ endif()
 
 find_program(TOVRI_XVFB_RUN xvfb-run REQUIRED)
 find_program(TOVRI_PYTHON python3 REQUIRED)
-foreach(case bridge instance store windows scaled start_failures)
+foreach(case bridge bridge_without_extension instance store windows scaled start_failures)
   add_test(NAME shell_e2e_${case}
     COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
       ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_e2e.py ${case}

@@ -36,7 +36,7 @@ def png_size(path):
 
 def check_layout(prefix):
     for part in ["bin/tovri", "lib/tovri/libtovri-shell-gtk.so", "lib/tovri/libtovri-desktop-x11.so",
-                 "lib/tovri/libtovri-updater.so"]:
+                 "lib/tovri/libtovri-updater.so", "lib/tovri/tovri-web-extension/libtovri-page-channel.so"]:
         check(os.path.isfile(os.path.join(prefix, part)), f"{part} is installed")
     check(os.access(os.path.join(prefix, "bin", "tovri"), os.X_OK), "bin/tovri is executable")
     check_equal(sorted(os.listdir(os.path.join(prefix, "bin"))), ["tovri"], "bin/ holds the executable alone")
@@ -108,6 +108,7 @@ def release_files(build):
                                   text=True, timeout=60).stdout
         for part in ["./usr/bin/tovri", "./usr/lib/tovri/libtovri-shell-gtk.so",
                      "./usr/lib/tovri/libtovri-desktop-x11.so", "./usr/lib/tovri/libtovri-updater.so",
+                     "./usr/lib/tovri/tovri-web-extension/libtovri-page-channel.so",
                      f"./usr/share/applications/{APP_ID}.desktop",
                      f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png"]:
             check(any(line.endswith(" " + part) for line in contents.splitlines()), f"the .deb holds {part}")

@@ -59,12 +59,12 @@ class Home:
 
 
 class Host:
-    def __init__(self, home, page, args=()):
+    def __init__(self, home, page, args=(), executable=HOST):
         self.records = []
         self.lines = queue.Queue()
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(
-            [HOST, PAGES, page, *args], env=home.env, cwd=home.cwd, stdin=subprocess.PIPE,
+            [executable, PAGES, page, *args], env=home.env, cwd=home.cwd, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=self.stderr, start_new_session=True)
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -175,8 +175,48 @@ def window_geometry(window):
 
 # The cases.
 
+def web_process_libraries(host):
+    """The libraries mapped by the host's web processes (they share its process group)."""
+    found = set()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == host.proc.pid:
+            continue
+        try:
+            if os.getpgid(int(pid)) != host.proc.pid:
+                continue
+            with open(f"/proc/{pid}/maps") as f:
+                found.update(os.path.basename(line.split()[-1]) for line in f if "/" in line)
+        except OSError:
+            continue
+    return found
+
+
+def lonely_host(home, with_module):
+    """A copy of the test host in a folder of its own, with the shell module linked beside it
+    when asked (and so without the web processes' extension folder)."""
+    lonely = os.path.join(home.cwd, "bin")
+    os.mkdir(lonely)
+    copy = os.path.join(lonely, os.path.basename(HOST))
+    with open(HOST, "rb") as source, open(copy, "wb") as target:
+        target.write(source.read())
+    os.chmod(copy, 0o755)
+    if with_module:
+        module = "libtovri-shell-gtk.so"
+        os.symlink(os.path.join(os.path.dirname(HOST), module), os.path.join(lonely, module))
+    return copy
+
+
 def case_bridge(home):
-    host = Host(home, "test.html?case=bridge")
+    check_bridge(home, Host(home, "test.html?case=bridge"), extension=True)
+
+
+def case_bridge_without_extension(home):
+    # Without the web processes' extension the host's scripts go through WebKit's evaluation.
+    host = Host(home, "test.html?case=bridge", executable=lonely_host(home, with_module=True))
+    check_bridge(home, host, extension=False)
+
+
+def check_bridge(home, host, extension):
     try:
         setup = host.next_record(lambda r: "setup" in r, "setup")
         check(setup["pet"], "the pet window exists at setup")
@@ -201,6 +241,11 @@ def case_bridge(home):
         check_equal(found["identifier"], {"ok": True, "value": "com.vandelcraftery.tovri"}, "identifier")
         check_equal(found["not_granted"],
                     {"ok": False, "error": "plugin:window|is_visible not allowed"}, "ungranted facility")
+        check_equal(found["chain"]["last"], {"i": 199}, "the last of a chain of calls")
+        check_equal(found["heard"], 20, "events heard by listeners added as their listen was answered")
+        check(found["chain"]["ms"] < 10000, f"200 calls one after another took {found['chain']['ms']} ms")
+        check_equal("libtovri-page-channel.so" in web_process_libraries(host), extension,
+                    "the web processes' extension loaded")
         check_equal(found["ping"], {"event": "ping", "id": found["ping_listener"],
                                     "payload": {"n": 1, "text": "안녕"}}, "event envelope")
         check_equal(found["pong"]["payload"], [3], "emit_to from a page")
@@ -421,12 +466,7 @@ def case_start_failures(home):
                 "start failure text without a display")
 
     # No module beside the executable (nor in ../lib/tovri/).
-    lonely = os.path.join(home.cwd, "bin")
-    os.mkdir(lonely)
-    copy = os.path.join(lonely, os.path.basename(HOST))
-    with open(HOST, "rb") as source, open(copy, "wb") as target:
-        target.write(source.read())
-    os.chmod(copy, 0o755)
+    copy = lonely_host(home, with_module=False)
     run = subprocess.run([copy, PAGES, "test.html"], env=home.env, cwd=home.cwd,
                          capture_output=True, text=True, timeout=DEADLINE)
     check_equal(run.returncode, 101, "exit code without the module")
@@ -437,7 +477,8 @@ def case_start_failures(home):
 def main():
     home = Home()
     try:
-        {"bridge": case_bridge, "windows": case_windows, "instance": case_instance,
+        {"bridge": case_bridge, "bridge_without_extension": case_bridge_without_extension,
+         "windows": case_windows, "instance": case_instance,
          "store": case_store, "start_failures": case_start_failures,
          "scaled": case_scaled}[CASE](home)
     except AssertionError as error:

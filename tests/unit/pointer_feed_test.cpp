@@ -111,7 +111,8 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   // the feed once a check period, not also 33 ms after each check.
   ASSERT_EQ(motion.waited_at.size(), 6u);
   EXPECT_LT(motion.waited_at[3] - read_at[2], tovri::CURSOR_POLL_PERIOD / 2);
-  EXPECT_GE(motion.waited_at[2] - read_at[1], tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
+  EXPECT_GE(motion.waited_at[2] - read_at[1],
+            tovri::CURSOR_POLL_PERIOD - std::chrono::milliseconds(1));
   std::vector<std::string> sent;
   for (const auto& event : shell.events) sent.push_back(event.payload.dump());
   // The last reading is where the pointer already was: nothing sent.

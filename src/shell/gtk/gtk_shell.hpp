@@ -37,6 +37,8 @@ struct WebWindow {
   WindowPlace place;  // where it stands while mapped, logical pixels (window_tracking.cpp)
   std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
   bool view_handlers_held = false;    // blocked for the notice being handled
+  bool page_channel =
+      false;  // the web-process extension runs the host's scripts (page_channel.cpp)
 };
 
 struct GtkShell {
@@ -60,6 +62,12 @@ char* copy_text(const std::string& text);
 void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
+
+// The host's scripts into the pages (page_channel.cpp): the extension's folder given to the web
+// context before any view, each view watched for its extension, and a script run in a view.
+void use_page_channel(GtkShell& shell);
+void watch_page_channel(WebWindow& w);
+void run_page_script(WebWindow& w, const char* script);
 
 // Keeps `w.place` and tells the host of moves (window_tracking.cpp): track before the web view is
 // added to the window, note the view's handlers after.

@@ -181,8 +181,7 @@ int eval(void* handle, uint64_t view, const char* script) {
   auto* shell = static_cast<GtkShell*>(handle);
   for (auto& [label, window] : shell->windows) {
     if (window->view_id == view) {
-      webkit_web_view_evaluate_javascript(window->view, script, -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+      run_page_script(*window, script);
       return 1;
     }
   }

@@ -183,6 +183,7 @@ void setup_web_context(GtkShell& shell, const Json& options) {
     shell.context = webkit_web_context_new();
   }
   webkit_web_context_set_cache_model(shell.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  use_page_channel(shell);
 
   std::vector<std::string> languages;
   if (auto it = options.find("languages"); it != options.end() && it->is_array()) {
@@ -319,8 +320,14 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
                    record);
   webkit_user_content_manager_register_script_message_handler(content, "tovri");
 
+  // The app's pages play their sounds when something happens, not on a click: WebKit's default
+  // lets a page start audio only in answer to a user's gesture.
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.context,
-                                            "user-content-manager", content, nullptr));
+                                            "user-content-manager", content, "website-policies",
+                                            policies, nullptr));
+  g_object_unref(policies);
   g_object_unref(content);
   record->view = view;
   // With the debug aids on, the pages' console is written out (WebKit puts it on standard
@@ -336,6 +343,7 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   prepare_transparent_view(*record);
   track_window_place(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
+  watch_page_channel(*record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   note_view_handlers(*record);
   gtk_widget_show(GTK_WIDGET(view));

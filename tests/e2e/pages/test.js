@@ -30,6 +30,23 @@ const cases = {
     found.name = await settle(bridge.invoke("plugin:app|name"));
     found.identifier = await settle(bridge.invoke("plugin:app|identifier"));
     found.not_granted = await settle(bridge.invoke("plugin:window|is_visible"));
+    // Each answer resolves its promise at once, with nothing else going on in the page: a chain
+    // of calls that each wait for the one before.
+    const started = performance.now();
+    let last = null;
+    for (let i = 0; i < 200; i += 1) last = await bridge.invoke("echo", { i });
+    found.chain = { last, ms: performance.now() - started };
+    // An answer's callbacks run before the host's next script: a listener added when its listen
+    // call is answered hears the event the host sends right after.
+    found.heard = 0;
+    for (let i = 0; i < 20; i += 1) {
+      let hear = null;
+      const heard = new Promise((resolve) => (hear = resolve));
+      const listening = bridge.listen("echoed", () => hear(1));
+      await bridge.invoke("plugin:event|emit_to", { target: "pet", event: "echoed", payload: i });
+      found.heard += await Promise.race([heard, new Promise((r) => setTimeout(() => r(0), 1000))]);
+      await bridge.unlisten("echoed", await listening);
+    }
 
     await report("step", "event reaches a list");
     // A host event reaches a listener; after unlisten it no longer does.

@@ -1,0 +1,13 @@
+#pragma once
+// The messages between the GTK module and its web-process extension (web_extension/).
+
+namespace tovri::gtk {
+
+// View to page: a script (a string) to run in the page's main frame, answered by nothing.
+inline constexpr const char* PAGE_SCRIPT_MESSAGE = "tovri:script";
+// Page to view, once a page is made: the extension is there to run scripts.
+inline constexpr const char* PAGE_CHANNEL_READY_MESSAGE = "tovri:channel-ready";
+// The extension's folder beside the GTK module (WebKit loads every library in it).
+inline constexpr const char* PAGE_CHANNEL_FOLDER = "tovri-web-extension";
+
+}  // namespace tovri::gtk

@@ -1,0 +1,80 @@
+// Loaded by each web process of the app's context: runs the host's scripts for a page as they
+// arrive, with no answer sent back. WebKit's own script evaluation answers every script across
+// the process boundary, which wakes the host's loop once more for each event and each answer.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <string>
+
+#include "shell/gtk/page_channel_names.hpp"
+
+namespace {
+
+constexpr const char* PAGE_RUNNER_KEY = "tovri-page-runner";
+
+// Runs a function as a DOM event's listener. A script run straight through the script engine's
+// own interface leaves the promise callbacks it queued waiting for the page's next task, so an
+// answer that adds a listener could be overtaken by the event sent right after it; a listener
+// runs as the page's own code, and the page takes its queued callbacks as soon as it returns.
+constexpr const char* RUNNER_SOURCE = R"JS((() => {
+  const target = new EventTarget();
+  let next = null;
+  target.addEventListener("run", () => { const run = next; next = null; run(); });
+  return (run) => { next = run; target.dispatchEvent(new Event("run")); };
+})())JS";
+
+// Made in the main frame's context in the page's own world, where the bridge lives, each time
+// a new document's window object is made.
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* runner = jsc_context_evaluate(context, RUNNER_SOURCE, -1);
+  g_object_unref(context);
+  if (!jsc_value_is_function(runner)) {
+    g_object_unref(runner);
+    runner = nullptr;
+  }
+  g_object_set_data_full(G_OBJECT(page), PAGE_RUNNER_KEY, runner, g_object_unref);
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), tovri::gtk::PAGE_SCRIPT_MESSAGE) != 0)
+    return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  auto* runner = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), PAGE_RUNNER_KEY));
+  if (runner == nullptr || parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+    return TRUE;
+  JSCContext* context = jsc_value_get_context(runner);
+  // The script as a function's body ("\n": a line comment at its end stays inside).
+  std::string source = "(function () {";
+  source += g_variant_get_string(parameters, nullptr);
+  source += "\n})";
+  JSCValue* script =
+      jsc_context_evaluate(context, source.data(), static_cast<gssize>(source.size()));
+  if (jsc_value_is_function(script)) {
+    // A thrown error stays the page's, as with WebKit's own evaluation.
+    g_object_unref(jsc_value_function_call(runner, JSC_TYPE_VALUE, script, G_TYPE_NONE));
+  }
+  g_object_unref(script);
+  jsc_context_clear_exception(context);
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+  // Until the view hears this, the host evaluates its scripts through WebKit.
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(tovri::gtk::PAGE_CHANNEL_READY_MESSAGE, nullptr), nullptr,
+      nullptr, nullptr);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize(
+    WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
