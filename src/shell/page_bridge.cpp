@@ -10,9 +10,13 @@ namespace {
 // captured before any page script runs.
 constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
   if (window.__TOVRI__ || location.protocol !== "tovri:" || location.host !== "localhost") return;
+  // The desktop's own one-way post where its web processes offer one, else the script message
+  // handler; taken off the window before any page script runs.
+  const direct = window.__TOVRI_POST__;
+  delete window.__TOVRI_POST__;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovri;
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
+  if (typeof direct !== "function" && !handler) return;
+  const post = typeof direct === "function" ? direct : handler.postMessage.bind(handler);
   const token = @TOKEN@;
   const pending = new Map();
   const listeners = new Map();

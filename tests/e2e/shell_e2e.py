@@ -231,6 +231,7 @@ def check_bridge(home, host, extension):
 
         found = host.report("bridge")
         check_equal(found["label"], "pet", "bridge label")
+        check_equal(found["post_left"], "undefined", "the desktop's post function taken off the window")
         check_equal(found["language"], "ko-KR", "navigator.language under LANG=ko_KR.UTF-8")
         check_equal(found["echo"], {"ok": True, "value": {"list": [1, "둘", None], "nested": {"ok": True}}},
                     "host command answer")

@@ -62,6 +62,8 @@ char* copy_text(const std::string& text);
 void setup_web_context(GtkShell& shell, const Json& options);
 std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
+// A post of the page bridge, to the host with the view's address (checked there).
+void deliver_page_post(WebWindow& w, const char* text);
 
 // The host's scripts into the pages (page_channel.cpp): the extension's folder given to the web
 // context before any view, each view watched for its extension, and a script run in a view.

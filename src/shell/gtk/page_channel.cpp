@@ -1,5 +1,6 @@
 // The host's scripts into a page: through the web-process extension once it said it is there
-// (one message, nothing sent back), through WebKit's evaluation until then or without it.
+// (one message, nothing sent back), through WebKit's evaluation until then or without it; and
+// the page's posts that came through the extension.
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -12,9 +13,16 @@ namespace tovri::gtk {
 namespace {
 
 gboolean on_view_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (std::string_view(webkit_user_message_get_name(message)) != PAGE_CHANNEL_READY_MESSAGE)
-    return FALSE;
-  static_cast<WebWindow*>(data)->page_channel = true;
+  auto* window = static_cast<WebWindow*>(data);
+  const std::string_view name = webkit_user_message_get_name(message);
+  if (name == PAGE_POST_MESSAGE) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+      deliver_page_post(*window, g_variant_get_string(parameters, nullptr));
+    return TRUE;
+  }
+  if (name != PAGE_CHANNEL_READY_MESSAGE) return FALSE;
+  window->page_channel = true;
   return TRUE;
 }
 

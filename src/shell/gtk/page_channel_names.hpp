@@ -5,6 +5,10 @@ namespace tovri::gtk {
 
 // View to page: a script (a string) to run in the page's main frame, answered by nothing.
 inline constexpr const char* PAGE_SCRIPT_MESSAGE = "tovri:script";
+// Page to view: a post of the page bridge (a string), as to the script message handler.
+inline constexpr const char* PAGE_POST_MESSAGE = "tovri:post";
+// The post function's name on the page's window until the bridge takes it.
+inline constexpr const char* PAGE_POST_FUNCTION = "__TOVRI_POST__";
 // Page to view, once a page is made: the extension is there to run scripts.
 inline constexpr const char* PAGE_CHANNEL_READY_MESSAGE = "tovri:channel-ready";
 // The extension's folder beside the GTK module (WebKit loads every library in it).

@@ -83,13 +83,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
-  const char* uri = webkit_web_view_get_uri(window->view);
-  window->shell->host.message(window->shell->host.context, window->view_id, window->label.c_str(),
-                              uri ? uri : "", text ? text : "");
+  deliver_page_post(*static_cast<WebWindow*>(data), text ? text : "");
   g_free(text);
 }
 
@@ -165,6 +162,11 @@ GdkWindowTypeHint fixed_window_type(GdkScreen* screen) {
 }
 
 }  // namespace
+
+void deliver_page_post(WebWindow& w, const char* text) {
+  const char* uri = webkit_web_view_get_uri(w.view);
+  w.shell->host.message(w.shell->host.context, w.view_id, w.label.c_str(), uri ? uri : "", text);
+}
 
 void setup_web_context(GtkShell& shell, const Json& options) {
   shell.scheme = text_or(options, "scheme", "tovri");

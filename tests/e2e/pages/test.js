@@ -23,6 +23,7 @@ const cases = {
   async bridge() {
     const found = {};
     found.label = bridge.label;
+    found.post_left = typeof window.__TOVRI_POST__;
     found.language = navigator.language;
     found.echo = await settle(bridge.invoke("echo", { list: [1, "둘", null], nested: { ok: true } }));
     found.unknown = await settle(bridge.invoke("no_such_command"));

@@ -1,6 +1,7 @@
 // Loaded by each web process of the app's context: runs the host's scripts for a page as they
-// arrive, with no answer sent back. WebKit's own script evaluation answers every script across
-// the process boundary, which wakes the host's loop once more for each event and each answer.
+// arrive, and carries the page's posts to the host, each one message with no answer sent back.
+// WebKit's own script evaluation and script message handlers answer every message across the
+// process boundary, which wakes the host's loop once more for each event, answer and call.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
@@ -23,12 +24,28 @@ constexpr const char* RUNNER_SOURCE = R"JS((() => {
   return (run) => { next = run; target.dispatchEvent(new Event("run")); };
 })())JS";
 
+void post_to_view(const char* text, gpointer page) {
+  webkit_web_page_send_message_to_view(
+      WEBKIT_WEB_PAGE(page),
+      webkit_user_message_new(tovri::gtk::PAGE_POST_MESSAGE,
+                              g_variant_new_string(text ? text : "")),
+      nullptr, nullptr, nullptr);
+}
+
 // Made in the main frame's context in the page's own world, where the bridge lives, each time
-// a new document's window object is made.
+// a new document's window object is made: the runner, and the post function the bridge takes
+// (and removes) before any page script runs.
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* post = jsc_value_new_function(context, "post", G_CALLBACK(post_to_view), page, nullptr,
+                                          G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(global, tovri::gtk::PAGE_POST_FUNCTION,
+                                        JSC_VALUE_PROPERTY_CONFIGURABLE, post);
+  g_object_unref(global);
+  g_object_unref(post);
   JSCValue* runner = jsc_context_evaluate(context, RUNNER_SOURCE, -1);
   g_object_unref(context);
   if (!jsc_value_is_function(runner)) {
