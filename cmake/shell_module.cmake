@@ -16,8 +16,9 @@ tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${TOVRI_TRAY_INCLUDE_DIRS})
 target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
-# The web processes' extension: the host's scripts into the pages without an answer back. In a
-# folder of its own beside the module, as WebKit loads every library in the folder it is given.
+# The web processes' extension: the host's scripts into the pages and the pages' posts to the
+# host, without an answer back. In a folder of its own beside the module, as WebKit loads every
+# library in the folder it is given.
 pkg_check_modules(TOVRI_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 tovri_runtime_module(tovri_page_channel tovri-page-channel
   "${CMAKE_SOURCE_DIR}/src/shell/gtk/web_extension/page_channel.cpp" PkgConfig::TOVRI_WEB_EXTENSION)

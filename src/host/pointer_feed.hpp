@@ -39,8 +39,8 @@ bool poll_cursor(const AppHandle& app, const PointerQuery& where, PointerReading
 // The feed on motion: the first reading, then one reading after each motion, no sooner than
 // 33 ms after the one before, so the last position of a burst always arrives, and one after
 // each `check_period` without motion (counted from the reading before, or from 33 ms after it
-// when that reading followed a motion). Returns when
-// motion cannot be watched (at once, or when the desktop connection is lost).
+// when that reading followed a motion). Returns when motion cannot be watched (at once, or when
+// the desktop connection is lost).
 void follow_motion(const AppHandle& app, const PointerQuery& where, const MotionWait& wait,
                    PointerReading& last,
                    std::chrono::milliseconds check_period = CURSOR_CHECK_PERIOD);

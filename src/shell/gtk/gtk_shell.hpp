@@ -37,8 +37,7 @@ struct WebWindow {
   WindowPlace place;  // where it stands while mapped, logical pixels (window_tracking.cpp)
   std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
   bool view_handlers_held = false;    // blocked for the notice being handled
-  bool page_channel =
-      false;  // the web-process extension runs the host's scripts (page_channel.cpp)
+  bool page_channel = false;  // the page's extension takes the host's scripts (page_channel.cpp)
 };
 
 struct GtkShell {
