@@ -131,7 +131,9 @@ def climb(pet):
         plan = start_trip(pet, "climb")
         # A walk of its own may have run first: the climb starts where that one stopped.
         start_x = place(window)[0]
-        check(HOME[1] - 220 <= plan["targetY"] <= HOME[1] - 60, f"a rope of 60 to 220 px: {plan}")
+        # Measured from where the pet stood when the climb was planned (under load it was once
+        # 9 px above its stored place); it comes back down to its stored place.
+        check(plan["fromY"] - 220 <= plan["targetY"] <= plan["fromY"] - 60, f"a rope of 60 to 220 px: {plan}")
         wait_until(lambda: place(window)[1] <= HOME[1] - 40, "the pet up the rope", timeout=10)
         screenshot(os.path.join(out, "climbing.png"))
         check_equal(place(window)[0], start_x, "a climb keeps its x")
