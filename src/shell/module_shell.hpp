@@ -40,6 +40,10 @@ struct ModuleShell {
   SettingsStores stores;
   std::shared_ptr<SingleInstance> instance;
   std::unique_ptr<GlobalShortcuts> shortcuts;
+  // While the calls of one post run: the view that posted them and the scripts for it so far,
+  // sent as one when the last call has run.
+  std::uint64_t batch_view = 0;
+  std::vector<std::string> batch_scripts;
 
   bool has_facility(std::string_view name) const {
     return std::find(setup.facilities.begin(), setup.facilities.end(), name) !=
@@ -50,6 +54,15 @@ struct ModuleShell {
 
 // What the shell gives the module: its callbacks, with `shell` as their context.
 tovri_shell_host module_host(ModuleShell& shell);
+
+// Loop thread: runs `script` in the page of `view`; false when the module has no such view. While
+// a post of that page is being answered, its answers are gathered and leave as one script, ahead
+// of any other script for it.
+enum class PageScript { answer, other };
+bool run_in_page(ModuleShell& shell, std::uint64_t view, const std::string& script,
+                 PageScript kind);
+// Loop thread: the answers gathered so far, to their page.
+void send_batch(ModuleShell& shell);
 
 // Hands `work` to the loop thread, after `delay_ms`; false when the loop has ended.
 bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work);

@@ -20,16 +20,35 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
   const token = @TOKEN@;
   const pending = new Map();
   const listeners = new Map();
+  const later = window.queueMicrotask.bind(window);
   let next = 1;
+  // The calls a page makes at one go leave as one post: each post crossing to the host wakes
+  // both processes, and the host answers a post at one go too.
+  let queued = [];
+  const flush = () => {
+    const batch = queued;
+    queued = [];
+    try {
+      post(batch.length === 1 ? batch[0].text : "[" + batch.map((m) => m.text).join(",") + "]");
+    } catch (e) {
+      for (const m of batch) {
+        const call = pending.get(m.id);
+        pending.delete(m.id);
+        if (call) call.reject(String(e));
+      }
+    }
+  };
   const send = (cmd, args) => new Promise((resolve, reject) => {
     const id = next++;
-    pending.set(id, { resolve, reject });
+    let text;
     try {
-      post(JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token }));
+      text = JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token });
     } catch (e) {
-      pending.delete(id);
-      reject(String(e));
+      return reject(String(e));
     }
+    pending.set(id, { resolve, reject });
+    if (queued.length === 0) later(flush);
+    queued.push({ id, text });
   });
   const bridge = {
     label: @LABEL@,
@@ -93,8 +112,9 @@ std::string app_page_url(std::string_view page) {
   return std::string(APP_ORIGIN) + "/" + std::string(page);
 }
 
-std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token) {
-  auto message = Json::parse(text, nullptr, false);
+namespace {
+
+std::optional<PageMessage> message_of(Json& message, std::string_view token) {
   if (!message.is_object()) return std::nullopt;
   auto sent_token = message.find("token");
   if (sent_token == message.end() || !sent_token->is_string() ||
@@ -118,6 +138,27 @@ std::optional<PageMessage> parse_page_message(std::string_view text, std::string
     out.args = std::move(*args);
   } else {
     out.error = invalid_args("", out.cmd, "expected an object");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token) {
+  auto message = Json::parse(text, nullptr, false);
+  return message_of(message, token);
+}
+
+std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token) {
+  auto post = Json::parse(text, nullptr, false);
+  std::vector<PageMessage> out;
+  if (post.is_array()) {
+    out.reserve(post.size());
+    for (auto& message : post) {
+      if (auto parsed = message_of(message, token)) out.push_back(std::move(*parsed));
+    }
+  } else if (auto parsed = message_of(post, token)) {
+    out.push_back(std::move(*parsed));
   }
   return out;
 }

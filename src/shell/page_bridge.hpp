@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -35,6 +36,10 @@ struct PageMessage {
 // A posted message; nothing when it cannot be answered or was not posted by the bridge (not JSON,
 // no whole-number id, a wrong token).
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token);
+
+// A post holds one message, or the calls a page made at one go as an array of them: those that
+// can be answered, in the order given.
+std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token);
 
 // The scripts that deliver an answer and an event into the page.
 std::string answer_script(std::int64_t id, bool ok, std::string_view text);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/bundle_identifier.hpp"
@@ -129,7 +130,7 @@ void answer_page(ModuleShell& shell, std::uint64_t view, std::int64_t id, bool o
                  const std::string& text) {
   std::string script = answer_script(id, ok, text);
   auto deliver = [&shell, view, script = std::move(script)] {
-    if (shell.views.count(view)) shell.module->eval(shell.handle, view, script.c_str());
+    if (shell.views.count(view)) run_in_page(shell, view, script, PageScript::answer);
   };
   if (shell.on_loop()) {
     deliver();
@@ -166,17 +167,12 @@ void on_serve(void* context, const char* path, void* request, tovri_shell_respon
   respond(request, &response);
 }
 
-void on_message(void* context, std::uint64_t view, const char* label, const char* page_uri,
-                const char* text) {
-  auto& shell = *static_cast<ModuleShell*>(context);
-  // Pages off the app origin, and frames without the bridge, get nothing.
-  if (!is_app_page(page_uri) || !shell.views.count(view)) return;
-  auto message = parse_page_message(text, shell.token);
-  if (!message) return;
-  if (message->error) return answer_page(shell, view, message->id, false, *message->error);
+void run_page_message(ModuleShell& shell, std::uint64_t view, const char* label,
+                      PageMessage message) {
+  if (message.error) return answer_page(shell, view, message.id, false, *message.error);
 
-  const std::int64_t id = message->id;
-  CommandCall call(message->cmd, std::move(message->args), label,
+  const std::int64_t id = message.id;
+  CommandCall call(message.cmd, std::move(message.args), label,
                    [&shell, view, id](bool ok, const std::string& answer) {
                      answer_page(shell, view, id, ok, answer);
                    });
@@ -191,14 +187,44 @@ void on_message(void* context, std::uint64_t view, const char* label, const char
   }
 }
 
+// Gathers the answers for one view while its post's calls run, and sends them as one: each
+// script crossing into the web process wakes both processes.
+class PostAnswers {
+ public:
+  PostAnswers(ModuleShell& shell, std::uint64_t view) : shell_(shell) {
+    shell_.batch_view = view;
+    shell_.batch_scripts.clear();
+  }
+  PostAnswers(const PostAnswers&) = delete;
+  PostAnswers& operator=(const PostAnswers&) = delete;
+  ~PostAnswers() {
+    send_batch(shell_);
+    shell_.batch_view = 0;
+  }
+
+ private:
+  ModuleShell& shell_;
+};
+
+void on_message(void* context, std::uint64_t view, const char* label, const char* page_uri,
+                const char* text) {
+  auto& shell = *static_cast<ModuleShell*>(context);
+  // Pages off the app origin, and frames without the bridge, get nothing.
+  if (!is_app_page(page_uri) || !shell.views.count(view)) return;
+  auto messages = parse_page_post(text, shell.token);
+  if (messages.empty()) return;
+  PostAnswers answers(shell, view);
+  for (auto& message : messages) run_page_message(shell, view, label, std::move(message));
+}
+
 // Raises `event` on the one web view `view`, for its listeners of that event.
 void raise_on_view(ModuleShell& shell, std::uint64_t view, std::string_view event,
                    std::string_view payload_json) {
-  std::string script;
   for (const auto& [id, listener] : shell.listeners) {
     if (listener.view != view || listener.event != event) continue;
-    if (script.empty()) script = event_script_text(event, payload_json);
-    shell.module->eval(shell.handle, view, script.c_str());
+    // The page hands an event to all its listeners of it: one script each view.
+    run_in_page(shell, view, event_script_text(event, payload_json), PageScript::other);
+    return;
   }
 }
 
@@ -270,7 +296,7 @@ std::shared_ptr<ShellOps> make_ops(ModuleShell& shell) {
         [s, label, script]() -> std::optional<std::string> {
           bool any = false;
           for (const auto& [view, name] : s->views) {
-            if (name == label) any = s->module->eval(s->handle, view, script.c_str()) != 0 || any;
+            if (name == label) any = run_in_page(*s, view, script, PageScript::other) || any;
           }
           if (!any) return "window not found";
           return std::nullopt;
@@ -330,15 +356,46 @@ bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
   return true;
 }
 
+void send_batch(ModuleShell& shell) {
+  const auto scripts = std::exchange(shell.batch_scripts, {});
+  const std::uint64_t view = shell.batch_view;
+  if (scripts.empty() || !shell.views.count(view)) return;
+  if (scripts.size() == 1) {
+    shell.module->eval(shell.handle, view, scripts.front().c_str());
+    return;
+  }
+  // Each on its own, as separate scripts would run: one that throws leaves the rest to run.
+  std::string script;
+  for (const auto& one : scripts) script += "try{" + one + "}catch(e){setTimeout(()=>{throw e;});}";
+  shell.module->eval(shell.handle, view, script.c_str());
+}
+
+bool run_in_page(ModuleShell& shell, std::uint64_t view, const std::string& script,
+                 PageScript kind) {
+  if (shell.batch_view == view && view != 0) {
+    if (kind == PageScript::answer) {
+      shell.batch_scripts.push_back(script);
+      return true;
+    }
+    // The answers before it go first, and on their own: the page runs what they resolved before
+    // the event comes (a listener added as its listen is answered hears it).
+    send_batch(shell);
+  }
+  return shell.module->eval(shell.handle, view, script.c_str()) != 0;
+}
+
 void deliver_event(ModuleShell& shell, const std::string& label, const std::string& event,
                    const Json& payload) {
   std::string script;
+  std::set<std::uint64_t> reached;
   for (const auto& [id, listener] : shell.listeners) {
     if (listener.event != event) continue;
     auto view = shell.views.find(listener.view);
     if (view == shell.views.end() || (!label.empty() && view->second != label)) continue;
+    // The page hands an event to all its listeners of it: one script each view.
+    if (!reached.insert(listener.view).second) continue;
     if (script.empty()) script = event_script(event, payload);
-    shell.module->eval(shell.handle, listener.view, script.c_str());
+    run_in_page(shell, listener.view, script, PageScript::other);
   }
 }
 

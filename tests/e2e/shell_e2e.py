@@ -243,6 +243,7 @@ def check_bridge(home, host, extension):
         check_equal(found["not_granted"],
                     {"ok": False, "error": "plugin:window|is_visible not allowed"}, "ungranted facility")
         check_equal(found["chain"]["last"], {"i": 199}, "the last of a chain of calls")
+        check_equal(found["burst"], 0, "calls made at one go answered wrongly")
         check_equal(found["heard"], 20, "events heard by listeners added as their listen was answered")
         check(found["chain"]["ms"] < 10000, f"200 calls one after another took {found['chain']['ms']} ms")
         check_equal("libtovri-page-channel.so" in web_process_libraries(host), extension,

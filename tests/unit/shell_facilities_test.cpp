@@ -85,6 +85,20 @@ struct FacilityTable : ::testing::Test {
                  text.c_str());
     return id;
   }
+  // Posts the calls as the bridge does when a page makes them at one go; gives their ids.
+  std::vector<std::int64_t> send_at_once(std::uint64_t view,
+                                         const std::vector<std::pair<std::string, Json>>& calls) {
+    std::vector<std::int64_t> ids;
+    Json post = Json::array();
+    for (const auto& [cmd, args] : calls) {
+      ids.push_back(next_id++);
+      post.push_back({{"id", ids.back()}, {"cmd", cmd}, {"args", args}, {"token", shell.token}});
+    }
+    const std::string text = post.dump();
+    host.message(host.context, view, shell.views.at(view).c_str(), "tovri://localhost/index.html",
+                 text.c_str());
+    return ids;
+  }
   void reply(void* token, bool ok, const char* text) {
     host.reply(host.context, token, ok ? 1 : 0, text);
   }
@@ -157,6 +171,54 @@ TEST_F(FacilityTable, ModuleEventReachesTheListenersOfOneViewOnly) {
 
   host.raise(host.context, 99, "menu-item", "null");
   EXPECT_TRUE(take_scripts().empty()) << "an unknown view gets nothing";
+
+  // The page hands an event to each of its listeners of it: a second listener on the same view
+  // must not make every listener hear it twice.
+  send(PET_VIEW, "plugin:event|listen", {{"event", "menu-item"}});
+  take_scripts();
+  host.raise(host.context, PET_VIEW, "menu-item", "null");
+  EXPECT_EQ(take_scripts().size(), 1u);
+}
+
+TEST_F(FacilityTable, CallsPostedAtOneGoAreAnsweredAtOneGoAheadOfAnEvent) {
+  const auto ids = send_at_once(PET_VIEW, {{"plugin:image|new", Json::object()},
+                                           {"plugin:menu|popup", Json::object()},
+                                           {"no_such", Json::object()}});
+  // The module's facility answers later, on its own; the two answered at once leave together,
+  // each run on its own so that one that throws leaves the other to run.
+  auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].view, PET_VIEW);
+  const std::string first =
+      tovri::answer_script(ids[0], false, "command plugin:image|new not found");
+  const std::string third = tovri::answer_script(ids[2], false, "command no_such not found");
+  EXPECT_EQ(scripts[0].script, "try{" + first + "}catch(e){setTimeout(()=>{throw e;});}try{" +
+                                   third + "}catch(e){setTimeout(()=>{throw e;});}");
+  ASSERT_EQ(FakeModule::taken.size(), 1u);
+  reply(FakeModule::taken[0].reply, true, "null");
+  scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].script, tovri::answer_script(ids[1], true, "null"));
+
+  // A listen and the emit that reaches it, at one go: the listen's answer goes first, alone, so
+  // the page has the listener before the event; the emit's answer follows.
+  shell.setup.config.permissions["plugin:event|emit_to"].push_back({{"pet"}});
+  const auto heard = send_at_once(
+      PET_VIEW, {{"plugin:event|listen", {{"event", "ping"}}},
+                 {"plugin:event|emit_to", {{"target", "pet"}, {"event", "ping"}, {"payload", 1}}}});
+  scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 3u);
+  const std::string listen_answer =
+      "window.__TOVRI__&&window.__TOVRI__.__answer(" + std::to_string(heard[0]) + ",true,";
+  EXPECT_EQ(scripts[0].script.rfind(listen_answer, 0), 0u) << scripts[0].script;
+  EXPECT_EQ(scripts[1].script, tovri::event_script_text("ping", "1"));
+  EXPECT_EQ(scripts[2].script, tovri::answer_script(heard[1], true, "null"));
+
+  // Only the bridge's own messages in a post are answered.
+  send_at_once(PET_VIEW, {});
+  const std::string stray = R"([{"id":1,"cmd":"no_such","token":"wrong"},[2],"x"])";
+  host.message(host.context, PET_VIEW, "pet", "tovri://localhost/index.html", stray.c_str());
+  EXPECT_TRUE(take_scripts().empty());
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ const cases = {
     let last = null;
     for (let i = 0; i < 200; i += 1) last = await bridge.invoke("echo", { i });
     found.chain = { last, ms: performance.now() - started };
+    // Calls made at one go leave as one post and come back answered each its own way.
+    const burst = await Promise.all(
+      Array.from({ length: 50 }, (_, i) => settle(bridge.invoke(i === 7 ? "no_such_command" : "echo", { i }))),
+    );
+    found.burst = burst.filter((r, i) => (i === 7 ? r.ok : !r.ok || r.value.i !== i)).length;
     // An answer's callbacks run before the host's next script: a listener added when its listen
     // call is answered hears the event the host sends right after.
     found.heard = 0;
