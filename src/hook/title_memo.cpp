@@ -167,7 +167,8 @@ TitleMemo read_title_memo(const std::filesystem::path& file) {
 }
 
 void write_title_memo(const std::filesystem::path& file, const TitleMemo& memo) {
-  write_private_file(file, title_memo_text(memo));
+  // Waiting for the disk would cost each hook more than the search it saves.
+  write_private_file(file, title_memo_text(memo), Durability::cache);
 }
 
 }  // namespace tovri

@@ -64,7 +64,8 @@ void remember_title_memo_entry(TitleMemo& memo, TitleMemoEntry entry);
 // The file's entries; none when it is missing, too large, a link or anything but a regular file.
 TitleMemo read_title_memo(const std::filesystem::path& file);
 
-// Owner-only, through a temporary file; a failure is silent (the next search is a full one).
+// Owner-only, through a temporary file, not flushed to the disk (a memo lost in a crash only costs
+// a full search); a failure is silent.
 void write_title_memo(const std::filesystem::path& file, const TitleMemo& memo);
 
 }  // namespace tovri
