@@ -7,6 +7,7 @@
 #include "hook/hook_message.hpp"
 #include "hook/hook_port_file.hpp"
 #include "hook/hook_signal.hpp"
+#include "hook/title_memo.hpp"
 #include "hook/transcript_title.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
@@ -64,11 +65,13 @@ nlohmann::json hook_payload(std::string_view input) {
   return std::move(*value);
 }
 
-std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload) {
+std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload,
+                                      const std::filesystem::path& memo_file) {
   if (agent != "claude") return std::nullopt;
   const auto* transcript = string_member(payload, "transcript_path");
   if (transcript == nullptr) return std::nullopt;
-  return transcript_title(path_from_utf8(*transcript));
+  if (memo_file.empty()) return transcript_title(path_from_utf8(*transcript));
+  return transcript_title(path_from_utf8(*transcript), memo_file);
 }
 
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
@@ -86,7 +89,8 @@ void relay_hook_event(std::string_view agent, std::string_view event, std::strin
   // The transcript can be large: it is only read once a pet has taken the connection.
   auto pet = connect_to_pet(port_file);
   if (!pet) return;
-  send_hook_message(*pet, build_hook_message(agent, *signal, payload, hook_title(agent, payload)));
+  const auto title = hook_title(agent, payload, title_memo_beside(port_file));
+  send_hook_message(*pet, build_hook_message(agent, *signal, payload, title));
 }
 
 void run_hook_relay(std::string_view agent, std::string_view event) {

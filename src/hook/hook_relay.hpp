@@ -17,8 +17,10 @@ inline constexpr std::size_t MAX_PAYLOAD_DEPTH = 256;
 // not JSON, or nested deeper than MAX_PAYLOAD_DEPTH.
 nlohmann::json hook_payload(std::string_view input);
 
-// The conversation title for the agent `claude`, from the payload's `transcript_path`.
-std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload);
+// The conversation title for the agent `claude`, from the payload's `transcript_path`; with a
+// memo file, only what the transcript gained since the last search of it is searched.
+std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload,
+                                      const std::filesystem::path& memo_file = {});
 
 // The hook message without its token, or nothing when the event sends none.
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,

@@ -79,6 +79,16 @@ bool TextSource::read_at(std::uint64_t offset, char* out, std::size_t count) con
   return true;
 }
 
+bool SourceRange::read_at(std::uint64_t offset, char* out, std::size_t count) const {
+  if (offset > size_ || count > size_ - offset) return false;
+  return source_.read_at(from_ + offset, out, count);
+}
+
+const char* SourceRange::data() const {
+  const char* all = source_.data();
+  return all != nullptr ? all + from_ : nullptr;
+}
+
 bool visit_marked_lines(const ByteSource& source, std::span<const std::string_view> markers,
                         const MarkedLineVisit& visit, std::size_t block_bytes) {
   if (markers.empty() || markers.size() > 32 || block_bytes == 0) return true;

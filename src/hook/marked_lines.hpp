@@ -31,6 +31,21 @@ class TextSource final : public ByteSource {
   std::string_view text_;
 };
 
+// The bytes [from, to) of another source (to at most its size), as a source of their own.
+class SourceRange final : public ByteSource {
+ public:
+  SourceRange(const ByteSource& source, std::uint64_t from, std::uint64_t to)
+      : source_(source), from_(from), size_(to - from) {}
+  std::uint64_t size() const override { return size_; }
+  bool read_at(std::uint64_t offset, char* out, std::size_t count) const override;
+  const char* data() const override;
+
+ private:
+  const ByteSource& source_;
+  std::uint64_t from_;
+  std::uint64_t size_;
+};
+
 inline constexpr std::size_t MARKED_LINE_BLOCK_BYTES = 256 * 1024;
 
 // Bit i stands for markers[i]. `visit` gets a line (without its line feed and a carriage return

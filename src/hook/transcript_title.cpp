@@ -1,8 +1,11 @@
 #include "hook/transcript_title.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "hook/bounded_json.hpp"
+#include "hook/title_memo.hpp"
+#include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -37,6 +40,23 @@ class FileSource final : public ByteSource {
   RegularFile file_;
 };
 
+// Just after the last line feed in [from, to), or `from` when there is none. Most transcripts end
+// in one, so the first read is small.
+std::optional<std::uint64_t> lines_end(const ByteSource& source, std::uint64_t from,
+                                       std::uint64_t to) {
+  char buf[64 * 1024];
+  std::size_t step = 4096;
+  while (to > from) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, step));
+    if (!source.read_at(to - n, buf, n)) return std::nullopt;
+    const std::size_t nl = std::string_view(buf, n).rfind('\n');
+    if (nl != std::string_view::npos) return to - n + nl + 1;
+    to -= n;
+    step = std::min(step * 2, sizeof buf);
+  }
+  return from;
+}
+
 }  // namespace
 
 std::optional<std::string> last_json_line_field(std::string_view lines, std::string_view marker,
@@ -68,8 +88,32 @@ std::optional<std::string> transcript_title_in(const ByteSource& transcript,
       },
       block_bytes);
   if (!read) return std::nullopt;
-  if (custom && !is_blank(*custom)) return custom;
-  if (generated && !is_blank(*generated)) return generated;
+  return chosen_title({std::move(custom), std::move(generated)});
+}
+
+std::optional<TranscriptTitles> transcript_titles_in(const ByteSource& transcript,
+                                                     std::size_t block_bytes) {
+  TranscriptTitles found;
+  const bool read = visit_marked_lines(
+      transcript, TITLE_MARKERS,
+      [&](std::string_view line, std::uint32_t held) {
+        if ((held & CUSTOM_TITLE) != 0) found.custom = string_field(line, "customTitle");
+        if ((held & AI_TITLE) != 0) found.generated = string_field(line, "aiTitle");
+        return (found.custom ? 0u : CUSTOM_TITLE) | (found.generated ? 0u : AI_TITLE);
+      },
+      block_bytes);
+  if (!read) return std::nullopt;
+  return found;
+}
+
+TranscriptTitles merged_titles(const TranscriptTitles& newer, const TranscriptTitles& older) {
+  return {newer.custom ? newer.custom : older.custom,
+          newer.generated ? newer.generated : older.generated};
+}
+
+std::optional<std::string> chosen_title(const TranscriptTitles& titles) {
+  if (titles.custom && !is_blank(*titles.custom)) return titles.custom;
+  if (titles.generated && !is_blank(*titles.generated)) return titles.generated;
   return std::nullopt;
 }
 
@@ -77,6 +121,46 @@ std::optional<std::string> transcript_title(const std::filesystem::path& transcr
   auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
   if (!file) return std::nullopt;
   return transcript_title_in(FileSource(std::move(*file)));
+}
+
+std::optional<std::string> transcript_title(const std::filesystem::path& transcript,
+                                            const std::filesystem::path& memo_file) {
+  auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
+  if (!file) return std::nullopt;
+  const FileIdentity identity = file->identity();
+  const FileSource source(std::move(*file));
+  const std::uint64_t size = source.size();
+  const std::string path = path_to_utf8(transcript);
+
+  const TitleMemo before = read_title_memo(memo_file);
+  TranscriptTitles known;
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> fingerprint;
+  if (const auto* entry = matching_title_memo_entry(before, path, identity, source)) {
+    known = entry->titles;
+    start = entry->end;
+    fingerprint = entry->fingerprint;
+  }
+  const auto end = lines_end(source, start, size);
+  if (!end) return std::nullopt;
+  const auto added = transcript_titles_in(SourceRange(source, start, *end));
+  if (!added) return std::nullopt;
+  known = merged_titles(*added, known);
+  // A last line without a line feed is still being written: searched, but not remembered.
+  TranscriptTitles titles = known;
+  if (*end < size) {
+    const auto unfinished = transcript_titles_in(SourceRange(source, *end, size));
+    if (!unfinished) return std::nullopt;
+    titles = merged_titles(*unfinished, known);
+  }
+
+  if (!fingerprint || *end != start) fingerprint = transcript_fingerprint(source, *end);
+  if (fingerprint) {
+    TitleMemo memo = before;
+    remember_title_memo_entry(memo, {path, identity, *end, *fingerprint, std::move(known)});
+    if (memo != before) write_title_memo(memo_file, memo);
+  }
+  return chosen_title(titles);
 }
 
 }  // namespace tovri

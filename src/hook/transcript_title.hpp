@@ -20,6 +20,26 @@ inline constexpr std::size_t MAX_TRANSCRIPT_LINE_DEPTH = 256;
 std::optional<std::string> last_json_line_field(std::string_view lines, std::string_view marker,
                                                 const char* field);
 
+// What a search found in a part of a transcript.
+struct TranscriptTitles {
+  std::optional<std::string> custom;     // the newest usable custom title, blank or not
+  std::optional<std::string> generated;  // the newest usable generated title
+  bool operator==(const TranscriptTitles&) const = default;
+};
+
+// Both titles, each searched for until it is found (a custom one does not end the search for a
+// generated one), so the result stays right when newer lines are merged onto it. Nothing when the
+// source cannot be read.
+std::optional<TranscriptTitles> transcript_titles_in(
+    const ByteSource& transcript, std::size_t block_bytes = MARKED_LINE_BLOCK_BYTES);
+
+// The titles of a transcript's older part followed by a newer part: each one the newer part
+// found, else the older part's.
+TranscriptTitles merged_titles(const TranscriptTitles& newer, const TranscriptTitles& older);
+
+// The custom title when it is not blank, else the generated one when that is not blank.
+std::optional<std::string> chosen_title(const TranscriptTitles& titles);
+
 // The user's custom title (the newest usable one, when it is not blank), else the newest usable
 // generated one when that is not blank; nothing otherwise or when the source cannot be read.
 std::optional<std::string> transcript_title_in(const ByteSource& transcript,
@@ -28,5 +48,10 @@ std::optional<std::string> transcript_title_in(const ByteSource& transcript,
 // The same for a file; nothing when it is missing, unreadable, not a regular file or over
 // MAX_TRANSCRIPT_BYTES.
 std::optional<std::string> transcript_title(const std::filesystem::path& transcript);
+
+// The same, searching only what was appended since the search that `memo_file` remembers for
+// this path (a full search when it remembers none that still holds), and remembering this one.
+std::optional<std::string> transcript_title(const std::filesystem::path& transcript,
+                                            const std::filesystem::path& memo_file);
 
 }  // namespace tovri

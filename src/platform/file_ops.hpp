@@ -45,12 +45,15 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
 
 // Creates or truncates the file (a stale one is deleted first), writes the bytes and flushes them
 // to the disk before closing. `private_until_attributes`: create it owner-only (0600 on Linux)
-// because the caller puts the remembered attributes on it next.
+// because the caller puts the remembered attributes on it next. `flush` false leaves the bytes to
+// the system's cache, for a file whose loss in a crash costs nothing.
 FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
-                              bool private_until_attributes);
+                              bool private_until_attributes, bool flush = true);
 
-// Renames `from` onto `to`, replacing an existing file, and makes the rename durable.
-FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` onto `to`, replacing an existing file, and makes the rename durable (unless
+// `flush` is false).
+FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        bool flush = true);
 
 // Renames `from` to `to` only when nothing is there yet (never replacing); `taken` tells the
 // caller that something was, so it can pick another name.

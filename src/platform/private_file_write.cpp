@@ -7,13 +7,16 @@
 
 namespace tovri {
 
-// The project's one atomic write: a fresh owner-only temporary file beside the target, flushed,
-// then renamed over whatever stands at the name (a planted link included, never its target).
-bool write_private_file(const std::filesystem::path& file, std::string_view bytes) {
+// The project's one atomic write: a fresh owner-only temporary file beside the target, flushed
+// unless it is a cache's, then renamed over whatever stands at the name (a planted link included,
+// never its target).
+bool write_private_file(const std::filesystem::path& file, std::string_view bytes,
+                        Durability durability) {
   std::filesystem::path temp = file;
   temp += ".tmp";
-  FileResult error = write_file_flushed(temp, bytes, true);
-  if (!error) error = replace_file(temp, file);
+  const bool flush = durability == Durability::durable;
+  FileResult error = write_file_flushed(temp, bytes, true, flush);
+  if (!error) error = replace_file(temp, file, flush);
   if (error) remove_file(temp);
   return !error;
 }

@@ -18,9 +18,14 @@ PrivateDir make_private_dir(const std::filesystem::path& dir);
 // make_private_dir gave `ready`.
 bool create_private_dir(const std::filesystem::path& dir);
 
+// A write that must survive a crash of the system, or one of a cache, whose loss only costs the
+// work of making it again (and so is not waited on).
+enum class Durability { durable, cache };
+
 // Writes `bytes` as the file's whole content, owner-only (0600), through a temporary file beside
 // it that is renamed over it. Neither follows a link planted at its name: a stale temporary file
 // is removed first and the new one must be created afresh.
-bool write_private_file(const std::filesystem::path& file, std::string_view bytes);
+bool write_private_file(const std::filesystem::path& file, std::string_view bytes,
+                        Durability durability = Durability::durable);
 
 }  // namespace tovri

@@ -10,6 +10,14 @@ namespace tovri {
 
 enum class Links { follow, refuse };
 
+// Which file an open file is, whatever name it goes by: the device and inode (the volume serial
+// number and file index on Windows). A file replaced at the same name has another.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // The whole content of a regular file of at most `max_bytes`; nothing when it is missing,
 // unreadable, larger, or not a regular file (a pipe, a device, a folder, or with Links::refuse a
 // link). Never waits on a pipe and never reads past the limit.
@@ -22,7 +30,8 @@ class RegularFile {
  public:
   static std::optional<RegularFile> open(const std::filesystem::path& path, std::uint64_t max_bytes,
                                          Links links);
-  RegularFile(RegularFile&& other) noexcept : handle_(other.handle_), size_(other.size_) {
+  RegularFile(RegularFile&& other) noexcept
+      : handle_(other.handle_), size_(other.size_), identity_(other.identity_) {
     other.handle_ = -1;
   }
   RegularFile& operator=(RegularFile&&) = delete;
@@ -31,13 +40,16 @@ class RegularFile {
   ~RegularFile();
 
   std::uint64_t size() const { return size_; }
+  const FileIdentity& identity() const { return identity_; }
   // Exactly `count` bytes from `offset`; false on a read error or a file that has shrunk.
   bool read_at(std::uint64_t offset, char* out, std::size_t count) const;
 
  private:
-  RegularFile(std::intptr_t handle, std::uint64_t size) : handle_(handle), size_(size) {}
+  RegularFile(std::intptr_t handle, std::uint64_t size, FileIdentity identity)
+      : handle_(handle), size_(size), identity_(identity) {}
   std::intptr_t handle_;
   std::uint64_t size_;
+  FileIdentity identity_;
 };
 
 }  // namespace tovri

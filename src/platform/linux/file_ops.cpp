@@ -128,20 +128,21 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
 }
 
 FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
-                              bool private_until_attributes) {
+                              bool private_until_attributes, bool flush) {
   ::unlink(path.c_str());  // a stale temporary file may be read-only or a link
   // Created fresh: a link or file planted after the unlink makes the write fail, never followed.
   Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
               private_until_attributes ? 0600 : 0666));
   if (f.fd < 0) return last_error();
   if (auto e = write_all(f.fd, bytes)) return e;
-  if (::fsync(f.fd) != 0) return last_error();
+  if (flush && ::fsync(f.fd) != 0) return last_error();
   return f.close();
 }
 
-FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        bool flush) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  sync_parent_folder(to);
+  if (flush) sync_parent_folder(to);
   return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ struct Fd {
 
 // The open file and its size, or -1 when it is not a regular file within the limit.
 int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Links links,
-                 std::uint64_t& size) {
+                 std::uint64_t& size, FileIdentity& identity) {
   // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked next.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (links == Links::refuse) flags |= O_NOFOLLOW;
@@ -38,6 +38,7 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Lin
       static_cast<std::uint64_t>(st.st_size) > max_bytes)
     return -1;
   size = static_cast<std::uint64_t>(st.st_size);
+  identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return f.release();
 }
 
@@ -46,7 +47,8 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Lin
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, Links links) {
   std::uint64_t size = 0;
-  Fd f(open_regular(path, max_bytes, links, size));
+  FileIdentity identity;
+  Fd f(open_regular(path, max_bytes, links, size, identity));
   if (f.fd < 0) return std::nullopt;
   std::string out;
   out.reserve(static_cast<std::size_t>(size));
@@ -68,9 +70,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
 std::optional<RegularFile> RegularFile::open(const std::filesystem::path& path,
                                              std::uint64_t max_bytes, Links links) {
   std::uint64_t size = 0;
-  const int fd = open_regular(path, max_bytes, links, size);
+  FileIdentity identity;
+  const int fd = open_regular(path, max_bytes, links, size, identity);
   if (fd < 0) return std::nullopt;
-  return RegularFile(fd, size);
+  return RegularFile(fd, size, identity);
 }
 
 RegularFile::~RegularFile() {

@@ -130,7 +130,7 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
 }
 
 FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
-                              bool /*private_until_attributes: rights are inherited*/) {
+                              bool /*private_until_attributes: rights are inherited*/, bool flush) {
   // A stale temporary file may carry the read-only or hidden attribute.
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(path.c_str());
@@ -138,12 +138,14 @@ FileResult write_file_flushed(const std::filesystem::path& path, std::string_vie
                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.ok()) return last_error();
   if (auto e = write_all(h.h, bytes)) return e;
-  if (!FlushFileBuffers(h.h)) return last_error();
+  if (flush && !FlushFileBuffers(h.h)) return last_error();
   return close_handle(h);
 }
 
-FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                        bool flush) {
+  const DWORD through = flush ? MOVEFILE_WRITE_THROUGH : 0;
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | through)) {
     return last_error();
   }
   return std::nullopt;

@@ -12,7 +12,7 @@ namespace {
 
 // The open file and its size, or INVALID_HANDLE_VALUE when it is not a disk file within the limit.
 HANDLE open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Links links,
-                    std::uint64_t& size) {
+                    std::uint64_t& size, FileIdentity& identity) {
   // With the reparse-point flag a link is opened itself, and refused below.
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (links == Links::refuse) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
@@ -28,6 +28,8 @@ HANDLE open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, 
     return INVALID_HANDLE_VALUE;
   size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   if (size > max_bytes) return INVALID_HANDLE_VALUE;
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   HANDLE out = h.h;
   h.h = INVALID_HANDLE_VALUE;
   return out;
@@ -38,7 +40,8 @@ HANDLE open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t max_bytes, Links links) {
   std::uint64_t size = 0;
-  FileHandle h(open_regular(path, max_bytes, links, size));
+  FileIdentity identity;
+  FileHandle h(open_regular(path, max_bytes, links, size, identity));
   if (h.h == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string out;
   out.reserve(static_cast<std::size_t>(size));
@@ -58,9 +61,10 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
 std::optional<RegularFile> RegularFile::open(const std::filesystem::path& path,
                                              std::uint64_t max_bytes, Links links) {
   std::uint64_t size = 0;
-  HANDLE h = open_regular(path, max_bytes, links, size);
+  FileIdentity identity;
+  HANDLE h = open_regular(path, max_bytes, links, size, identity);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  return RegularFile(reinterpret_cast<std::intptr_t>(h), size);
+  return RegularFile(reinterpret_cast<std::intptr_t>(h), size, identity);
 }
 
 RegularFile::~RegularFile() {
