@@ -61,8 +61,6 @@ tovri_shell_host module_host(ModuleShell& shell);
 enum class PageScript { answer, other };
 bool run_in_page(ModuleShell& shell, std::uint64_t view, const std::string& script,
                  PageScript kind);
-// Loop thread: the answers gathered so far, to their page.
-void send_batch(ModuleShell& shell);
 
 // Hands `work` to the loop thread, after `delay_ms`; false when the loop has ended.
 bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work);

@@ -187,6 +187,21 @@ void run_page_message(ModuleShell& shell, std::uint64_t view, const char* label,
   }
 }
 
+// The answers gathered so far, to their page.
+void send_batch(ModuleShell& shell) {
+  const auto scripts = std::exchange(shell.batch_scripts, {});
+  const std::uint64_t view = shell.batch_view;
+  if (scripts.empty() || !shell.views.count(view)) return;
+  if (scripts.size() == 1) {
+    shell.module->eval(shell.handle, view, scripts.front().c_str());
+    return;
+  }
+  // Each on its own, as separate scripts would run: one that throws leaves the rest to run.
+  std::string script;
+  for (const auto& one : scripts) script += "try{" + one + "}catch(e){setTimeout(()=>{throw e;});}";
+  shell.module->eval(shell.handle, view, script.c_str());
+}
+
 // Gathers the answers for one view while its post's calls run, and sends them as one: each
 // script crossing into the web process wakes both processes.
 class PostAnswers {
@@ -354,20 +369,6 @@ bool post(ModuleShell& shell, unsigned delay_ms, std::function<void()> work) {
     return false;
   }
   return true;
-}
-
-void send_batch(ModuleShell& shell) {
-  const auto scripts = std::exchange(shell.batch_scripts, {});
-  const std::uint64_t view = shell.batch_view;
-  if (scripts.empty() || !shell.views.count(view)) return;
-  if (scripts.size() == 1) {
-    shell.module->eval(shell.handle, view, scripts.front().c_str());
-    return;
-  }
-  // Each on its own, as separate scripts would run: one that throws leaves the rest to run.
-  std::string script;
-  for (const auto& one : scripts) script += "try{" + one + "}catch(e){setTimeout(()=>{throw e;});}";
-  shell.module->eval(shell.handle, view, script.c_str());
 }
 
 bool run_in_page(ModuleShell& shell, std::uint64_t view, const std::string& script,
