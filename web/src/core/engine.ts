@@ -201,9 +201,16 @@ export class PetEngine {
     );
   }
   get still(): boolean {
+    return this.particles.length === 0 && this.stillButParticles;
+  }
+  /** Asleep and still but for the Z's drifting up. */
+  get stillAsleep(): boolean {
+    const onlyZs = this.particles.every((p) => p.kind === "zSmall" || p.kind === "zBig");
+    return this.asleep && onlyZs && this.stillButParticles;
+  }
+  private get stillButParticles(): boolean {
     return (
       !this.action &&
-      this.particles.length === 0 &&
       !this.typing &&
       !this.dragging &&
       !this.petting &&

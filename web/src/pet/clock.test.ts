@@ -47,17 +47,16 @@ describe("animationTick", () => {
 });
 
 describe("drawing", () => {
-  // Asleep, the "z" drifts one pixel at a time; petting sends up hearts; a blink and the breathing.
-  it.each([
-    ["asleep", (e: PetEngine) => Object.assign(e, { rest: { kind: "asleep" }, idleSeconds: 1000 })],
-    ["petting", (e: PetEngine) => (e.pettingUntil = 1e9)],
-    ["still", () => {}],
-  ])("%s: draws each frame that differs from the last one drawn, and no other", (_what, set) => {
+  const same = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.length === b.length && a.every((v, i) => v === b[i]);
+  const asleep = (e: PetEngine): void => void Object.assign(e, { rest: { kind: "asleep" }, idleSeconds: 1000 });
+
+  /** Ticks for 8 s; per tick whether the frame on the canvas is the engine's frame then. */
+  function watch(set: (e: PetEngine) => void, passThrough: boolean) {
     const world = fakeWorld();
     const { pet } = world;
     const e = pet.engine;
     set(e);
-    const same = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.length === b.length && a.every((v, i) => v === b[i]);
+    pet.input.passThrough = passThrough;
     let shown = new Uint8ClampedArray(0);
     let painted = 0;
     pet.canvas.paint = (frame) => {
@@ -66,14 +65,36 @@ describe("drawing", () => {
       painted += 1;
     };
     drawFrame(pet, true);
+    const current: boolean[] = [];
     const ticks = 12 * 8;
     for (let i = 0; i < ticks; i++) {
       world.time.mono += TICK_MS;
       animationTick(pet);
-      expect(same(renderFrame(e.pose(), e.particles).data, shown), "a changed frame not drawn").toBe(true);
+      current.push(same(renderFrame(e.pose(), e.particles).data, shown));
     }
+    return { e, painted, ticks, current };
+  }
+
+  // Petting sends up hearts; asleep over the pet, the "z" drifts one pixel at a time; a blink and
+  // the breathing.
+  it.each([
+    ["petting", (e: PetEngine): void => void (e.pettingUntil = 1e9), false],
+    ["asleep under the pointer", asleep, false],
+    ["still", () => {}, true],
+  ] as const)("%s: draws each frame that differs from the last one drawn, and no other", (_what, set, passThrough) => {
+    const { painted, ticks, current } = watch(set, passThrough);
+    expect(current.every(Boolean), "a changed frame not drawn").toBe(true);
     expect(painted).toBeGreaterThan(10);
     expect(painted).toBeLessThan(ticks);
+  });
+
+  it("asleep away from the pointer, the z's are drawn every third tick, where they are then", () => {
+    const { e, painted, ticks, current } = watch(asleep, true);
+    expect(e.stillAsleep).toBe(true);
+    expect(current.join(" "), "three ticks in a row without the frame drawn").not.toMatch(/false false false/);
+    expect(current.some((c) => !c), "every tick drawn").toBe(true);
+    expect(painted).toBeGreaterThan(10);
+    expect(painted - 1, "drawn more often than every third tick").toBeLessThanOrEqual(ticks / 3);
   });
 });
 

@@ -13,7 +13,9 @@ export function animationTick(pet: Pet): void {
   const now = pet.monotonic();
   const c = pet.tick;
   const e = pet.engine;
-  if (e.still && pet.input.passThrough && !pet.movement.tripPlan() && !pet.movement.perchAway()) {
+  const alone = pet.input.passThrough && !pet.movement.tripPlan() && !pet.movement.perchAway();
+  const slowed = e.still && alone;
+  if (slowed) {
     // A still pet away from the pointer steps every third tick; the skipped time goes into that step.
     c.frameCount += 1;
     if (c.frameCount % 3 !== 0) return;
@@ -23,6 +25,12 @@ export function animationTick(pet: Pet): void {
   c.lastTickAt = now;
   if (pet.movement.tripPlan()) fireAndForget(pet.movement.stepTrip(dt));
   if (pet.prefs.values.perch) pet.movement.followPerch(dt);
+  if (!slowed && alone && e.stillAsleep) {
+    // Its Z's drift a pixel in about a quarter of a second: drawn as often as a still pet's breath,
+    // each where it really is then.
+    c.frameCount += 1;
+    if (c.frameCount % 3 !== 0) return;
+  }
   drawFrame(pet);
 }
 
