@@ -38,21 +38,31 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
       }
     }
   };
+  const queue = (message) => {
+    if (queued.length === 0) later(flush);
+    queued.push(message);
+  };
+  const text = (id, cmd, args) =>
+    JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token });
   const send = (cmd, args) => new Promise((resolve, reject) => {
     const id = next++;
-    let text;
+    let message;
     try {
-      text = JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token });
+      message = text(id, cmd, args);
     } catch (e) {
       return reject(String(e));
     }
     pending.set(id, { resolve, reject });
-    if (queued.length === 0) later(flush);
-    queued.push({ id, text });
+    queue({ id, text: message });
   });
   const bridge = {
     label: @LABEL@,
     invoke: (cmd, args) => send(cmd, args),
+    // Nothing comes back, not even an error: for calls made many times a second whose answer
+    // nobody waits for. In order with the invoked calls.
+    notify: (cmd, args) => {
+      queue({ id: undefined, text: text(undefined, cmd, args) });
+    },
     listen: (event, handler) => send("plugin:event|listen", { event }).then((id) => {
       listeners.set(id, { event, handler });
       return id;
@@ -121,10 +131,12 @@ std::optional<PageMessage> message_of(Json& message, std::string_view token) {
       sent_token->get<std::string>() != token) {
     return std::nullopt;
   }
-  auto id = message.find("id");
-  if (id == message.end() || !id->is_number_integer()) return std::nullopt;
   PageMessage out;
-  out.id = id->get<std::int64_t>();
+  auto id = message.find("id");
+  if (id != message.end()) {
+    if (!id->is_number_integer()) return std::nullopt;
+    out.id = id->get<std::int64_t>();
+  }
   auto cmd = message.find("cmd");
   auto args = message.find("args");
   if (cmd == message.end() || !cmd->is_string() || cmd->get<std::string>().empty()) {

@@ -27,18 +27,18 @@ bool is_app_page(std::string_view uri);
 std::string app_page_url(std::string_view page);
 
 struct PageMessage {
-  std::int64_t id = 0;
+  std::optional<std::int64_t> id;  // none: sent one way, nothing goes back, not even an error
   std::string cmd;
   Json args;                         // an object
   std::optional<std::string> error;  // set when the call itself is malformed
 };
 
-// A posted message; nothing when it cannot be answered or was not posted by the bridge (not JSON,
-// no whole-number id, a wrong token).
+// A posted message; nothing when it was not posted by the bridge (not JSON, a wrong token) or has
+// an id that is not a whole number.
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token);
 
 // A post holds one message, or the calls a page made at one go as an array of them: those that
-// can be answered, in the order given.
+// the bridge posted, in the order given.
 std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token);
 
 // The scripts that deliver an answer and an event into the page.

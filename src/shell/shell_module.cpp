@@ -126,9 +126,10 @@ std::optional<std::string> build_on_loop(ModuleShell& shell, const WindowSpec& s
   return std::nullopt;
 }
 
-void answer_page(ModuleShell& shell, std::uint64_t view, std::int64_t id, bool ok,
+void answer_page(ModuleShell& shell, std::uint64_t view, std::optional<std::int64_t> id, bool ok,
                  const std::string& text) {
-  std::string script = answer_script(id, ok, text);
+  if (!id) return;  // sent one way
+  std::string script = answer_script(*id, ok, text);
   auto deliver = [&shell, view, script = std::move(script)] {
     if (shell.views.count(view)) run_in_page(shell, view, script, PageScript::answer);
   };
@@ -171,7 +172,7 @@ void run_page_message(ModuleShell& shell, std::uint64_t view, const char* label,
                       PageMessage message) {
   if (message.error) return answer_page(shell, view, message.id, false, *message.error);
 
-  const std::int64_t id = message.id;
+  const std::optional<std::int64_t> id = message.id;
   CommandCall call(message.cmd, std::move(message.args), label,
                    [&shell, view, id](bool ok, const std::string& answer) {
                      answer_page(shell, view, id, ok, answer);

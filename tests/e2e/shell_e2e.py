@@ -244,6 +244,9 @@ def check_bridge(home, host, extension):
                     {"ok": False, "error": "plugin:window|is_visible not allowed"}, "ungranted facility")
         check_equal(found["chain"]["last"], {"i": 199}, "the last of a chain of calls")
         check_equal(found["burst"], 0, "calls made at one go answered wrongly")
+        check_equal(found.get("notify"), None, "a one-way call gives nothing back")
+        check_equal(found["one_way"], "sent", "a one-way call's event")
+        check_equal(found["after_notify"], {"ok": True, "value": {"after": True}}, "a call after one-way calls")
         check_equal(found["heard"], 20, "events heard by listeners added as their listen was answered")
         check(found["chain"]["ms"] < 10000, f"200 calls one after another took {found['chain']['ms']} ms")
         check_equal("libtovri-page-channel.so" in web_process_libraries(host), extension,

@@ -221,5 +221,28 @@ TEST_F(FacilityTable, CallsPostedAtOneGoAreAnsweredAtOneGoAheadOfAnEvent) {
   EXPECT_TRUE(take_scripts().empty());
 }
 
+TEST_F(FacilityTable, OneWayCallsRunAndNothingGoesBack) {
+  // No id: run as any call, but neither an answer nor an error goes back, now or later.
+  shell.setup.config.permissions["plugin:event|emit_to"].push_back({{"pet"}});
+  send(PET_VIEW, "plugin:event|listen", {{"event", "ping"}});
+  take_scripts();
+  Json post = Json::array();
+  for (const auto& [cmd, args] : std::vector<std::pair<std::string, Json>>{
+           {"no_such", Json::object()},
+           {"plugin:menu|popup", Json::object()},
+           {"plugin:event|emit_to", {{"target", "pet"}, {"event", "ping"}, {"payload", 2}}}}) {
+    post.push_back({{"cmd", cmd}, {"args", args}, {"token", shell.token}});
+  }
+  post.push_back({{"cmd", "plugin:event|emit_to"}, {"args", 3}, {"token", shell.token}});
+  const std::string text = post.dump();
+  host.message(host.context, PET_VIEW, "pet", "tovri://localhost/index.html", text.c_str());
+  auto scripts = take_scripts();
+  ASSERT_EQ(scripts.size(), 1u) << "only the event";
+  EXPECT_EQ(scripts[0].script, tovri::event_script_text("ping", "2"));
+  ASSERT_EQ(FakeModule::taken.size(), 1u);
+  reply(FakeModule::taken[0].reply, false, "no menu");
+  EXPECT_TRUE(take_scripts().empty());
+}
+
 }  // namespace
 #endif

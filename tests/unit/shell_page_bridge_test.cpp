@@ -7,7 +7,7 @@ namespace {
 using tovri::Json;
 using tovri::parse_page_message;
 
-TEST(PageBridge, MessagesNeedTheBridgesTokenAndAnId) {
+TEST(PageBridge, MessagesNeedTheBridgesTokenAndAWholeNumberIdIfAny) {
   const std::string token = "5f0c";
   auto message =
       parse_page_message(R"({"id":7,"cmd":"echo","args":{"a":1},"token":"5f0c"})", token);
@@ -22,9 +22,14 @@ TEST(PageBridge, MessagesNeedTheBridgesTokenAndAnId) {
        {R"({"id":7,"cmd":"echo","args":{}})", R"({"id":7,"cmd":"echo","token":"x"})",
         R"({"id":7,"cmd":"echo","token":""})", R"({"id":7,"cmd":"echo","token":5})",
         R"({"id":"7","cmd":"echo","token":"5f0c"})", R"({"id":1.5,"cmd":"echo","token":"5f0c"})",
-        R"({"cmd":"echo","token":"5f0c"})", "[1]", "not json", ""}) {
+        R"({"id":null,"cmd":"echo","token":"5f0c"})", "[1]", "not json", ""}) {
     EXPECT_FALSE(parse_page_message(text, token)) << text;
   }
+  // Without an id: sent one way, run but not answered.
+  auto one_way = parse_page_message(R"({"cmd":"echo","token":"5f0c"})", token);
+  ASSERT_TRUE(one_way);
+  EXPECT_FALSE(one_way->id);
+  EXPECT_EQ(one_way->cmd, "echo");
 
   // Answered with an error: a call the bridge sent, but malformed.
   struct Case {

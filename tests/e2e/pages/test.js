@@ -42,6 +42,12 @@ const cases = {
       Array.from({ length: 50 }, (_, i) => settle(bridge.invoke(i === 7 ? "no_such_command" : "echo", { i }))),
     );
     found.burst = burst.filter((r, i) => (i === 7 ? r.ok : !r.ok || r.value.i !== i)).length;
+    // One-way calls run in their order among the others and give back nothing, a failure neither.
+    const oneWay = nextEvent("one-way");
+    found.notify = bridge.notify("no_such_command", {});
+    bridge.notify("plugin:event|emit_to", { target: "pet", event: "one-way", payload: "sent" });
+    found.after_notify = await settle(bridge.invoke("echo", { after: true }));
+    found.one_way = (await oneWay).payload;
     // An answer's callbacks run before the host's next script: a listener added when its listen
     // call is answered hears the event the host sends right after.
     found.heard = 0;

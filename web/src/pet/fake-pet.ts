@@ -16,8 +16,12 @@ export interface FakeWorld {
   listeners: Map<string, (payload: unknown) => void>;
   sounds: string[];
   painted: number;
-  /** Every outline sent to the shell, and what it answers: whether it may cut the window. */
+  /**
+   * Every outline sent to the shell, how many of them asked for an answer, and what it answers:
+   * whether it may cut the window.
+   */
   shapes: number[][];
+  shapeAsks: number;
   cut: boolean;
   /** The bubble's box; `maxWidth` is the last width the page allowed it. */
   bubble: { shown: boolean; caption: string; text: string; writes: number; w: number; h: number; left: number; top: number; tip: number; maxWidth: number };
@@ -51,6 +55,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.sounds = [];
   world.painted = 0;
   world.shapes = [];
+  world.shapeAsks = 0;
   world.cut = true;
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
@@ -102,8 +107,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     clickThrough: async (flag) => void call("click_through", flag),
     setShape: async (rects) => {
       world.shapes.push(rects);
+      world.shapeAsks += 1;
       return world.cut;
     },
+    sendShape: (rects) => void world.shapes.push(rects),
     onMoved: (handler) => {
       call("on_moved");
       world.moved = () => handler({ event: "window-moved", id: 1, payload: { ...world.windowAt } });

@@ -88,24 +88,26 @@ describe("drawn outline", () => {
 });
 
 describe("outline sent to the shell", () => {
-  it("goes only when it changed, and again after a failed send", async () => {
+  it("goes only when it changed, again after a failed send, and asks nothing back once answered", async () => {
     const world = fakeWorld();
     const { pet } = world;
-    drawFrame(pet, true);
-    drawFrame(pet, true);
-    expect(world.shapes.length).toBe(1);
-
     let fail = true;
-    const send = pet.win.setShape;
-    pet.win.setShape = (rects) => (fail ? Promise.reject(new Error("gone")) : send(rects));
-    pet.engine.say("hello", 5);
-    drawFrame(pet);
+    const ask = pet.win.setShape;
+    pet.win.setShape = (rects) => (fail ? Promise.reject(new Error("gone")) : ask(rects));
+    drawFrame(pet, true);
     await settle();
-    expect(world.shapes.length).toBe(1);
+    expect(world.shapes.length).toBe(0);
     fail = false;
+    drawFrame(pet);
+    drawFrame(pet, true);
+    expect(world.shapes.length).toBe(1);
+    await settle();
+
+    pet.engine.say("hello", 5);
     drawFrame(pet);
     drawFrame(pet);
     expect(world.shapes.length).toBe(2);
+    expect(world.shapeAsks).toBe(1);
     // The bubble's box and tail came in.
     expect(world.shapes[1].length).toBeGreaterThan(world.shapes[0].length + 8);
   });

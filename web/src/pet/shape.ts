@@ -14,8 +14,9 @@ interface Sent {
 
 // The last outline sent; none before the first.
 const sent = new WeakMap<Pet, Sent>();
-// Pets whose window the shell never cuts (it paints with GL under a compositor).
-const uncut = new WeakSet<Pet>();
+// Whether the shell cuts the pet's window, once it answered (no: it paints with GL under a
+// compositor); a window's answer never changes, so later outlines ask for none.
+const cuts = new WeakMap<Pet, boolean>();
 
 /** The outline of the frame drawn last and the bubble, the canvas where it really is laid out. */
 function outlineOf(pet: Pet, at: { x: number; y: number }, bubble: ReturnType<Pet["bubble"]["box"]>): Outline {
@@ -32,7 +33,7 @@ function outlineOf(pet: Pet, at: { x: number; y: number }, bubble: ReturnType<Pe
 
 /** Sends the outline when it differs from the last one sent. */
 export function syncShape(pet: Pet): void {
-  if (uncut.has(pet)) return;
+  if (cuts.get(pet) === false) return;
   // Where the canvas really is, so the cut follows what is drawn even if the window's size is off.
   const at = pet.canvas.origin();
   const bubble = pet.bubble.shown ? pet.bubble.box() : null;
@@ -46,10 +47,9 @@ export function syncShape(pet: Pet): void {
   const text = outline.join(",");
   sent.set(pet, { outline: text, pose: w.drawnPose, around });
   if (last?.outline === text) return;
+  if (cuts.get(pet)) return pet.win.sendShape(outline);
   pet.win.setShape(outline).then(
-    (cut) => {
-      if (!cut) uncut.add(pet);
-    },
+    (cut) => void cuts.set(pet, cut),
     () => {
       // Sent again with the next frame.
       if (sent.get(pet)?.outline === text) sent.delete(pet);

@@ -13,6 +13,8 @@ async function loadHost(win?: object): Promise<Host> {
 interface Call {
   cmd: string;
   args: Record<string, unknown> | undefined;
+  /** Sent with `notify`: nothing answers it. */
+  oneWay?: true;
 }
 
 /** A page bridge whose commands answer from `answers` (a value, or a function of the arguments). */
@@ -28,6 +30,9 @@ function fakeBridge(answers: Record<string, unknown> = {}) {
       const answer = answers[cmd];
       if (typeof answer === "function") return Promise.resolve().then(() => answer(args));
       return Promise.resolve(answer === undefined ? null : answer);
+    },
+    notify(cmd, args) {
+      calls.push({ cmd, args, oneWay: true });
     },
     async listen(event, handler) {
       const id = nextId++;
@@ -268,6 +273,7 @@ describe("inside the shell", () => {
     const bridge: TovriPageBridge = {
       label: "pet",
       invoke: (cmd) => new Promise((resolve) => pending.push({ cmd, resolve })),
+      notify: () => {},
       listen: async () => 1,
       unlisten: async () => {},
     };
@@ -280,17 +286,22 @@ describe("inside the shell", () => {
   });
 
   it("sends window changes in logical pixels and hands the moved event on as it comes", async () => {
-    const fake = fakeBridge();
+    const fake = fakeBridge({ "plugin:window|set_shape": true });
     const { petWindow: w } = await loadHost({ __TOVRI__: fake.bridge });
     await w.setPosition(10.5, 20);
     await w.setSize(96, 120);
     await w.show();
     await w.clickThrough(true);
+    expect(await w.setShape([0, 0, 4, 4])).toBe(true);
+    w.sendShape([1, 1, 2, 2]);
+    // The moves and the outlines after the first answer ask nothing back.
     expect(fake.calls).toEqual([
-      { cmd: "plugin:window|set_position", args: { x: 10.5, y: 20 } },
+      { cmd: "plugin:window|set_position", args: { x: 10.5, y: 20 }, oneWay: true },
       { cmd: "plugin:window|set_size", args: { width: 96, height: 120 } },
       { cmd: "plugin:window|show", args: {} },
       { cmd: "plugin:window|set_ignore_cursor_events", args: { ignore: true } },
+      { cmd: "plugin:window|set_shape", args: { rects: [0, 0, 4, 4] } },
+      { cmd: "plugin:window|set_shape", args: { rects: [1, 1, 2, 2] }, oneWay: true },
     ]);
 
     const moved = vi.fn();

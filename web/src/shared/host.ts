@@ -16,6 +16,8 @@ export interface BridgeEvent {
 export interface TovriPageBridge {
   readonly label: string;
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** A call that nothing answers, not even a failure, in order with the invoked ones. */
+  notify(cmd: string, args?: Record<string, unknown>): void;
   listen(event: string, handler: (e: BridgeEvent) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }
@@ -175,6 +177,12 @@ function windowCall<T>(cmd: string, args: Record<string, unknown> = {}): Promise
   return shell().invoke("plugin:window|" + cmd, args) as Promise<T>;
 }
 
+// For the calls a moving or animated pet makes many times a second: an answer crossing back into
+// the page costs both processes as much as the call.
+function windowNotify(cmd: string, args: Record<string, unknown>): void {
+  shell().notify("plugin:window|" + cmd, args);
+}
+
 function pageScale(): number {
   return browserWindow()?.devicePixelRatio ?? 1;
 }
@@ -223,9 +231,10 @@ export const petWindow = {
     if (!inShell) return null;
     return windowCall<PhysicalPoint>("cursor_position");
   },
+  /** Asks nothing back: the window's moved event tells of a place the window manager chose. */
   setPosition: async (x: number, y: number): Promise<void> => {
     if (!inShell) return;
-    await windowCall("set_position", { x, y });
+    windowNotify("set_position", { x, y });
   },
   setSize: async (w: number, h: number): Promise<void> => {
     if (!inShell) return;
@@ -246,6 +255,10 @@ export const petWindow = {
   setShape: async (rects: number[]): Promise<boolean> => {
     if (!inShell) return false;
     return (await windowCall<boolean>("set_shape", { rects })) !== false;
+  },
+  /** `setShape` once it answered true: the answer stays the same for the window's life. */
+  sendShape: (rects: number[]): void => {
+    if (inShell) windowNotify("set_shape", { rects });
   },
   /** The handler gets the envelope; its payload is the new outer position, physical pixels. */
   onMoved: (handler: (e: BridgeEvent) => void): void => {

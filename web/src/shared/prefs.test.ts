@@ -62,6 +62,7 @@ function fakeStoreShell(file: Record<string, unknown> = {}, fail: { load?: strin
   let overlapped = false;
   const bridge: TovriPageBridge = {
     label: "pet",
+    notify: () => {},
     async invoke(cmd, args = {}) {
       calls.push({ cmd, args });
       inFlight++;
