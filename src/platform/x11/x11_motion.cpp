@@ -39,10 +39,13 @@ MotionWatch open_watch() {
 }
 
 // Reads every event the connection holds; true when one was a motion. Only the fact counts:
-// raw events carry device deltas, and the feed asks for the position itself.
+// raw events carry device deltas, and the feed asks for the position itself. One read from the
+// socket, then what it brought: each further XPending tries the socket again, a system call
+// that finds nothing, several times a reading.
 bool take_events(const MotionWatch& watch) {
   bool moved = false;
-  while (XPending(watch.display) > 0) {
+  if (XPending(watch.display) == 0) return false;
+  while (XEventsQueued(watch.display, QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(watch.display, &event);
     const XGenericEventCookie& cookie = event.xcookie;
