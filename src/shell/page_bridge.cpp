@@ -42,13 +42,13 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
     if (queued.length === 0) later(flush);
     queued.push(message);
   };
-  const text = (id, cmd, args) =>
+  const messageText = (id, cmd, args) =>
     JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token });
   const send = (cmd, args) => new Promise((resolve, reject) => {
     const id = next++;
     let message;
     try {
-      message = text(id, cmd, args);
+      message = messageText(id, cmd, args);
     } catch (e) {
       return reject(String(e));
     }
@@ -61,7 +61,7 @@ constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
     // Nothing comes back, not even an error: for calls made many times a second whose answer
     // nobody waits for. In order with the invoked calls.
     notify: (cmd, args) => {
-      queue({ id: undefined, text: text(undefined, cmd, args) });
+      queue({ text: messageText(undefined, cmd, args) });
     },
     listen: (event, handler) => send("plugin:event|listen", { event }).then((id) => {
       listeners.set(id, { event, handler });

@@ -9,28 +9,28 @@ export const TICK_MS = 1000 / 12;
 // A throttled or suspended page must not make the engine's clock jump.
 const MAX_STEP = 0.25;
 
+/** Counts a tick that may be left out; true for every third. */
+function thirdTick(c: ClockState): boolean {
+  c.frameCount += 1;
+  return c.frameCount % 3 === 0;
+}
+
 export function animationTick(pet: Pet): void {
   const now = pet.monotonic();
   const c = pet.tick;
   const e = pet.engine;
   const alone = pet.input.passThrough && !pet.movement.tripPlan() && !pet.movement.perchAway();
   const slowed = e.still && alone;
-  if (slowed) {
-    // A still pet away from the pointer steps every third tick; the skipped time goes into that step.
-    c.frameCount += 1;
-    if (c.frameCount % 3 !== 0) return;
-  }
+  // A still pet away from the pointer steps every third tick; the skipped time goes into that step.
+  if (slowed && !thirdTick(c)) return;
   const dt = Math.min(MAX_STEP, (now - c.lastTickAt) / 1000) * c.speed;
   e.tick(dt);
   c.lastTickAt = now;
   if (pet.movement.tripPlan()) fireAndForget(pet.movement.stepTrip(dt));
   if (pet.prefs.values.perch) pet.movement.followPerch(dt);
-  if (!slowed && alone && e.stillAsleep) {
-    // Its Z's drift a pixel in about a quarter of a second: drawn as often as a still pet's breath,
-    // each where it really is then.
-    c.frameCount += 1;
-    if (c.frameCount % 3 !== 0) return;
-  }
+  // Its Z's drift a pixel in about a quarter of a second: drawn as often as a still pet's breath,
+  // each where it really is then.
+  if (!slowed && alone && e.stillAsleep && !thirdTick(c)) return;
   drawFrame(pet);
 }
 
