@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A sleeping pet on the screen, with and without a compositor: its "z"s drift up from the head
+"""A sleeping pet on the screen, with and without a window manager and a compositor: its "z"s drift up from the head
 drawn whole, and nothing else of them stays behind (no black box cut around them without a
 compositor, no trail of old ones with one).
 
@@ -60,6 +60,17 @@ def case_bare(pet):
         check_zs(shot, "asleep, no compositor")
 
 
+def case_openbox(pet):
+    out = artifacts_dir("pet_sleep_openbox")
+    with Desktop(window_manager=True):
+        window = fall_asleep(pet)
+        for n in range(2):
+            shot = steady_shot(window, os.path.join(out, f"asleep-{n}.png"), one_z_or_two)
+            check_shaped(shot, "asleep, openbox")
+            check_sprite(shot, "asleep, openbox")
+            check_zs(shot, "asleep, openbox")
+
+
 def case_composited(pet):
     out = artifacts_dir("pet_sleep_composited")
     with Desktop(window_manager=True, compositor=True):
@@ -71,7 +82,7 @@ def case_composited(pet):
             check_zs(shot, "asleep, xcompmgr")
 
 
-CASES = {"bare": case_bare, "composited": case_composited}
+CASES = {"bare": case_bare, "openbox": case_openbox, "composited": case_composited}
 
 if __name__ == "__main__":
     run_case(CASES)
