@@ -21,7 +21,8 @@ target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
 # library in the folder it is given.
 pkg_check_modules(TOVRI_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 tovri_runtime_module(tovri_page_channel tovri-page-channel
-  "${CMAKE_SOURCE_DIR}/src/shell/gtk/web_extension/page_channel.cpp" PkgConfig::TOVRI_WEB_EXTENSION)
+  "${CMAKE_SOURCE_DIR}/src/shell/gtk/web_extension/page_channel.cpp;${CMAKE_SOURCE_DIR}/src/shell/gtk/page_socket.cpp"
+  PkgConfig::TOVRI_WEB_EXTENSION)
 # The folder's name is PAGE_CHANNEL_FOLDER (src/shell/gtk/page_channel_names.hpp). WebKit's own
 # processes are not built with the sanitizers, so neither is what they load.
 set_target_properties(tovri_page_channel PROPERTIES

@@ -11,6 +11,7 @@ the web processes too).
 import json
 import os
 import queue
+import re
 import signal
 import stat
 import subprocess
@@ -191,6 +192,28 @@ def web_process_libraries(host):
     return found
 
 
+def page_sockets(host):
+    """Stream sockets between the host and its web processes (`ss`, from the kernel's socket
+    table): WebKit's own connections to them are of another kind."""
+    web = set()
+    for pid in os.listdir("/proc"):
+        try:
+            if pid.isdigit() and int(pid) != host.proc.pid and os.getpgid(int(pid)) == host.proc.pid:
+                web.add(pid)
+        except OSError:
+            continue
+    owners, peers = {}, {}
+    for line in subprocess.run(["ss", "-xpH"], capture_output=True, text=True, check=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) < 8 or fields[0] != "u_str":
+            continue
+        owners[fields[5]] = set(re.findall(r"pid=(\d+)", line))
+        peers[fields[5]] = fields[7]
+    mine = str(host.proc.pid)
+    return sum(1 for inode, pids in owners.items()
+               if mine in pids and owners.get(peers[inode], set()) & web)
+
+
 def lonely_host(home, with_module):
     """A copy of the test host in a folder of its own, with the shell module linked beside it
     when asked (and so without the web processes' extension folder)."""
@@ -244,6 +267,8 @@ def check_bridge(home, host, extension):
                     {"ok": False, "error": "plugin:window|is_visible not allowed"}, "ungranted facility")
         check_equal(found["chain"]["last"], {"i": 199}, "the last of a chain of calls")
         check_equal(found["burst"], 0, "calls made at one go answered wrongly")
+        check_equal(found["large"], [1, "large", 2], "a call of 1.2 MB each way among others")
+        check_equal(found["after_large"], {"ok": True, "value": {"after": "large"}}, "a call after the large one")
         check_equal(found.get("notify"), None, "a one-way call gives nothing back")
         check_equal(found["one_way"], "sent", "a one-way call's event")
         check_equal(found["after_notify"], {"ok": True, "value": {"after": True}}, "a call after one-way calls")
@@ -272,6 +297,8 @@ def check_bridge(home, host, extension):
         check_equal(stranger["listen"],
                     {"ok": False, "error": "plugin:event|listen not allowed"}, "listen for an unknown label")
         check_equal(stranger["echo"], {"ok": True, "value": {"fine": True}}, "host command from any label")
+        # With the extension each page (the pet's and the stranger's) talks over a socket of its own.
+        check_equal(page_sockets(host), 2 if extension else 0, "page sockets to the web processes")
 
         host.script("where()")
         check_equal(host.report("still-here"), "tovri://localhost/test.html?case=bridge",

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "shell/gtk/page_socket.hpp"
 #include "shell/module_abi.h"
 #include "shell/window_place.hpp"
 #include "text/failure.hpp"
@@ -38,6 +40,8 @@ struct WebWindow {
   std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
   bool view_handlers_held = false;    // blocked for the notice being handled
   bool page_channel = false;  // the page's extension takes the host's scripts (page_channel.cpp)
+  std::unique_ptr<PageSocket> page_socket;  // offered to the extension once it is there
+  bool scripts_by_socket = false;           // the extension reads the host's scripts from it
 };
 
 struct GtkShell {

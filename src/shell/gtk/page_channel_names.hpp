@@ -11,6 +11,14 @@ inline constexpr const char* PAGE_POST_MESSAGE = "tovri:post";
 inline constexpr const char* PAGE_POST_FUNCTION = "__TOVRI_POST__";
 // Page to view, once a page is made: the extension is there to run scripts.
 inline constexpr const char* PAGE_CHANNEL_READY_MESSAGE = "tovri:channel-ready";
+// View to page, after the channel is ready: one end of a page socket (page_socket.hpp), the
+// message's only file descriptor. Until both sides have switched, WebKit's messages still carry
+// everything, so nothing sent before the switch is overtaken by what the socket carries after it.
+inline constexpr const char* PAGE_SOCKET_MESSAGE = "tovri:socket";
+// Page to view, on the socket's arrival: the page's later posts go through the socket.
+inline constexpr const char* PAGE_SOCKET_TAKEN_MESSAGE = "tovri:socket-taken";
+// View to page, on that answer: the host's later scripts go through the socket.
+inline constexpr const char* PAGE_SOCKET_START_MESSAGE = "tovri:socket-start";
 // The extension's folder beside the GTK module (WebKit loads every library in it).
 inline constexpr const char* PAGE_CHANNEL_FOLDER = "tovri-web-extension";
 

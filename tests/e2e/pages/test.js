@@ -42,6 +42,12 @@ const cases = {
       Array.from({ length: 50 }, (_, i) => settle(bridge.invoke(i === 7 ? "no_such_command" : "echo", { i }))),
     );
     found.burst = burst.filter((r, i) => (i === 7 ? r.ok : !r.ok || r.value.i !== i)).length;
+    // Far larger than what a socket holds, both ways, among calls made at one go; and the
+    // channel still whole after it.
+    const large = "가".repeat(400000) + "끝";
+    const around = await Promise.all([1, large, 2].map((n) => settle(bridge.invoke("echo", { n }))));
+    found.large = around.map((r) => r.ok && (r.value.n === large ? "large" : r.value.n));
+    found.after_large = await settle(bridge.invoke("echo", { after: "large" }));
     // One-way calls run in their order among the others and give back nothing, a failure neither.
     const oneWay = nextEvent("one-way");
     found.notify = bridge.notify("no_such_command", {});

@@ -2,16 +2,23 @@
 // arrive, and carries the page's posts to the host, each one message with no answer sent back.
 // WebKit's own script evaluation and script message handlers answer every message across the
 // process boundary, which wakes the host's loop once more for each event, answer and call.
+// Once the host has given the page a socket, both go through it instead of WebKit's messages.
+#include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "shell/gtk/page_channel_names.hpp"
+#include "shell/gtk/page_socket.hpp"
 
 namespace {
 
+using tovri::gtk::PageSocket;
+
 constexpr const char* PAGE_RUNNER_KEY = "tovri-page-runner";
+constexpr const char* PAGE_SOCKET_KEY = "tovri-page-socket";
 
 // Runs a function as a DOM event's listener. A script run straight through the script engine's
 // own interface leaves the promise callbacks it queued waiting for the page's next task, so an
@@ -24,12 +31,20 @@ constexpr const char* RUNNER_SOURCE = R"JS((() => {
   return (run) => { next = run; target.dispatchEvent(new Event("run")); };
 })())JS";
 
-void post_to_view(const char* text, gpointer page) {
-  webkit_web_page_send_message_to_view(
-      WEBKIT_WEB_PAGE(page),
-      webkit_user_message_new(tovri::gtk::PAGE_POST_MESSAGE,
-                              g_variant_new_string(text ? text : "")),
-      nullptr, nullptr, nullptr);
+void send_to_view(WebKitWebPage* page, WebKitUserMessage* message) {
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+PageSocket* page_socket(WebKitWebPage* page) {
+  return static_cast<PageSocket*>(g_object_get_data(G_OBJECT(page), PAGE_SOCKET_KEY));
+}
+
+void post_to_view(const char* text, gpointer data) {
+  auto* page = WEBKIT_WEB_PAGE(data);
+  if (PageSocket* socket = page_socket(page); socket != nullptr && socket->send(text ? text : ""))
+    return;
+  send_to_view(page, webkit_user_message_new(tovri::gtk::PAGE_POST_MESSAGE,
+                                             g_variant_new_string(text ? text : "")));
 }
 
 // Made in the main frame's context in the page's own world, where the bridge lives, each time
@@ -55,18 +70,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_set_data_full(G_OBJECT(page), PAGE_RUNNER_KEY, runner, g_object_unref);
 }
 
-gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (std::strcmp(webkit_user_message_get_name(message), tovri::gtk::PAGE_SCRIPT_MESSAGE) != 0)
-    return FALSE;
-  GVariant* parameters = webkit_user_message_get_parameters(message);
+void run_script(WebKitWebPage* page, std::string_view text) {
   auto* runner = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), PAGE_RUNNER_KEY));
-  if (runner == nullptr || parameters == nullptr ||
-      !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
-    return TRUE;
+  if (runner == nullptr) return;
   JSCContext* context = jsc_value_get_context(runner);
   // The script as a function's body ("\n": a line comment at its end stays inside).
   std::string source = "(function () {";
-  source += g_variant_get_string(parameters, nullptr);
+  source += text;
   source += "\n})";
   JSCValue* script =
       jsc_context_evaluate(context, source.data(), static_cast<gssize>(source.size()));
@@ -76,15 +86,47 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   }
   g_object_unref(script);
   jsc_context_clear_exception(context);
+}
+
+// The socket kept with the page; from now on the page's posts go through it.
+void take_socket(WebKitWebPage* page, WebKitUserMessage* message) {
+  GUnixFDList* list = webkit_user_message_get_fd_list(message);
+  if (list == nullptr || g_unix_fd_list_get_length(list) != 1) return;
+  const int fd = g_unix_fd_list_get(list, 0, nullptr);  // a copy of its own
+  if (fd < 0) return;
+  g_object_set_data_full(G_OBJECT(page), PAGE_SOCKET_KEY, new PageSocket(fd),
+                         [](gpointer socket) { delete static_cast<PageSocket*>(socket); });
+  send_to_view(page, webkit_user_message_new(tovri::gtk::PAGE_SOCKET_TAKEN_MESSAGE, nullptr));
+}
+
+// The host's scripts through WebKit's messages have all come before this one.
+void start_socket_scripts(WebKitWebPage* page) {
+  PageSocket* socket = page_socket(page);
+  if (socket == nullptr) return;
+  socket->start_reading([page](const std::string& text) { run_script(page, text); });
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  const char* name = webkit_user_message_get_name(message);
+  if (std::strcmp(name, tovri::gtk::PAGE_SOCKET_MESSAGE) == 0) {
+    take_socket(page, message);
+    return TRUE;
+  }
+  if (std::strcmp(name, tovri::gtk::PAGE_SOCKET_START_MESSAGE) == 0) {
+    start_socket_scripts(page);
+    return TRUE;
+  }
+  if (std::strcmp(name, tovri::gtk::PAGE_SCRIPT_MESSAGE) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+    run_script(page, g_variant_get_string(parameters, nullptr));
   return TRUE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
   // Until the view hears this, the host evaluates its scripts through WebKit.
-  webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(tovri::gtk::PAGE_CHANNEL_READY_MESSAGE, nullptr), nullptr,
-      nullptr, nullptr);
+  send_to_view(page, webkit_user_message_new(tovri::gtk::PAGE_CHANNEL_READY_MESSAGE, nullptr));
 }
 
 }  // namespace
