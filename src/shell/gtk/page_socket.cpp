@@ -83,7 +83,14 @@ void PageSocket::flush() {
       fail();
       return;
     }
-    if (sent == 0) return;
+    if (sent == 0) {
+      // A page that stays busy while more comes must not keep what it took already.
+      if (waiting_sent_ >= waiting_.size() / 2) {
+        waiting_.erase(0, waiting_sent_);
+        waiting_sent_ = 0;
+      }
+      return;
+    }
     waiting_sent_ += static_cast<std::size_t>(sent);
   }
   waiting_.clear();
