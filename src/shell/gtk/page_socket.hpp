@@ -1,8 +1,8 @@
 #pragma once
 // One end of a page socket: a socket pair between the GTK module and its web-process extension
 // that carries the host's scripts into a page and the page's posts out, one frame each. WebKit's
-// messages take a thread of its own on each side before the loop hears them; the socket wakes
-// the other side's loop alone. Used on the loop thread only, in either process.
+// messages pass through a thread of their own on each side before the loop hears them; the
+// socket wakes the other side's loop alone. Used on the loop thread only, in either process.
 #include <glib.h>
 
 #include <functional>
@@ -41,8 +41,8 @@ class PageSocket {
   int fd_;
   OnText on_text_;
   PageFrameReader reader_;
-  std::string waiting_;  // frames the socket has not taken yet
-  std::size_t waiting_sent_ = 0;
+  std::string waiting_;           // frames the socket has not taken yet
+  std::size_t waiting_sent_ = 0;  // of `waiting_`, what went already
   guint read_watch_ = 0;
   guint write_watch_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
