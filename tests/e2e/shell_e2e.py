@@ -297,8 +297,10 @@ def check_bridge(home, host, extension):
         check_equal(stranger["listen"],
                     {"ok": False, "error": "plugin:event|listen not allowed"}, "listen for an unknown label")
         check_equal(stranger["echo"], {"ok": True, "value": {"fine": True}}, "host command from any label")
-        # With the extension each page (the pet's and the stranger's) talks over a socket of its own.
-        check_equal(page_sockets(host), 2 if extension else 0, "page sockets to the web processes")
+        # With the extension each page (the pet's and the stranger's) talks over a socket of its own
+        # (the page's end may be on its way to the web process for a moment).
+        sockets = 2 if extension else 0
+        wait_until(lambda: page_sockets(host) == sockets, f"{sockets} page sockets to the web processes")
 
         host.script("where()")
         check_equal(host.report("still-here"), "tovri://localhost/test.html?case=bridge",
