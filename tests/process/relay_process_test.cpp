@@ -75,22 +75,27 @@ TEST(RelayProcess, DeliversExactlyOneLine) {
 
 // The relay's own cost on an empty payload with no pet to tell: in the sanitizer build start-up
 // alone takes most of a second on a loaded machine and about 60 MiB.
-const tovri::test::ChildResult& relay_baseline() {
-  static const tovri::test::ChildResult baseline = [] {
-    tovri::test::TempDir empty;
-    ChildOptions o;
-    o.args = {"--tovri-hook", "codex", "start"};
-    o.env["XDG_DATA_HOME"] = empty.path.string();
-    o.input = "{}";
-    return run_child(EXE, o);
-  }();
-  return baseline;
+tovri::test::ChildResult relay_baseline() {
+  tovri::test::TempDir empty;
+  ChildOptions o;
+  o.args = {"--tovri-hook", "codex", "start"};
+  o.env["XDG_DATA_HOME"] = empty.path.string();
+  o.input = "{}";
+  return run_child(EXE, o);
 }
 
-// Hostile or deep input may cost the relay at most 1 s and 64 MiB more than doing nothing.
-void expect_cheap_silent_exit(const tovri::test::ChildResult& r) {
-  const auto& base = relay_baseline();
-  ASSERT_EQ(base.exit_code, 0);
+// Hostile or deep input may cost the relay at most 1 s and 64 MiB more than doing nothing. The
+// load of a shared machine comes in bursts: a run is timed up to three times, each against a
+// baseline taken just before it, and counts as cheap when one of them is (a relay that is slow
+// on the input itself is slow all three times).
+void expect_cheap_silent_exit(const std::function<tovri::test::ChildResult()>& run) {
+  tovri::test::ChildResult base, r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    base = relay_baseline();
+    ASSERT_EQ(base.exit_code, 0);
+    r = run();
+    if (r.elapsed < base.elapsed + 1000ms) break;
+  }
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out + r.err, "");
   EXPECT_LT(r.elapsed, base.elapsed + 1000ms);
@@ -127,15 +132,18 @@ TEST(RelayProcess, DeepInputIsRefusedCheaply) {
   };
   for (const auto& [input, line] : cases) {
     SCOPED_TRACE(input.substr(0, 80));
-    RawListener listener;
-    DataHome home(listener.port);
     std::string received;
-    std::thread server([&] { received = listener.take_one(); });
-    auto r = run_child(EXE, home.options({"--tovri-hook", "claude", "stop"}, input));
-    // Unblocks the server when the relay sent nothing; otherwise it waits behind the relay's line.
-    { auto poke = tovri::connect_loopback(listener.port, 1000ms); }
-    server.join();
-    expect_cheap_silent_exit(r);
+    expect_cheap_silent_exit([&] {
+      RawListener listener;
+      DataHome home(listener.port);
+      std::thread server([&] { received = listener.take_one(); });
+      auto r = run_child(EXE, home.options({"--tovri-hook", "claude", "stop"}, input));
+      // Unblocks the server when the relay sent nothing; otherwise it waits behind the relay's
+      // line.
+      { auto poke = tovri::connect_loopback(listener.port, 1000ms); }
+      server.join();
+      return r;
+    });
     EXPECT_EQ(received, line);
   }
 }
@@ -157,7 +165,7 @@ TEST(RelayProcess, HookPortFileThatIsNoRegularFileIsRefusedAtOnce) {
     o.env["XDG_DATA_HOME"] = dir.path.string();
     o.input = "{}";
     o.timeout = 5000ms;
-    expect_cheap_silent_exit(run_child(EXE, o));
+    expect_cheap_silent_exit([&] { return run_child(EXE, o); });
   }
 }
 
