@@ -50,36 +50,29 @@ def check_zs(shot, what):
     check_equal(stray, 0, f"{what}: pixels above the head that are neither desktop nor a z ({shot.path})")
 
 
-def case_bare(pet):
-    window = fall_asleep(pet)
-    out = artifacts_dir("pet_sleep_bare")
+def check_asleep(window, case, what, check_window):
+    """Two steady screenshots of the sleeping pet: the window as `check_window` wants it, the
+    whole sprite and whole z's."""
+    out = artifacts_dir(case)
     for n in range(2):
         shot = steady_shot(window, os.path.join(out, f"asleep-{n}.png"), one_z_or_two)
-        check_shaped(shot, "asleep, no compositor")
-        check_sprite(shot, "asleep, no compositor")
-        check_zs(shot, "asleep, no compositor")
+        check_window(shot, what)
+        check_sprite(shot, what)
+        check_zs(shot, what)
+
+
+def case_bare(pet):
+    check_asleep(fall_asleep(pet), "pet_sleep_bare", "asleep, no compositor", check_shaped)
 
 
 def case_openbox(pet):
-    out = artifacts_dir("pet_sleep_openbox")
     with Desktop(window_manager=True):
-        window = fall_asleep(pet)
-        for n in range(2):
-            shot = steady_shot(window, os.path.join(out, f"asleep-{n}.png"), one_z_or_two)
-            check_shaped(shot, "asleep, openbox")
-            check_sprite(shot, "asleep, openbox")
-            check_zs(shot, "asleep, openbox")
+        check_asleep(fall_asleep(pet), "pet_sleep_openbox", "asleep, openbox", check_shaped)
 
 
 def case_composited(pet):
-    out = artifacts_dir("pet_sleep_composited")
     with Desktop(window_manager=True, compositor=True):
-        window = fall_asleep(pet)
-        for n in range(2):
-            shot = steady_shot(window, os.path.join(out, f"asleep-{n}.png"), one_z_or_two)
-            check_transparent(shot, "asleep, xcompmgr")
-            check_sprite(shot, "asleep, xcompmgr")
-            check_zs(shot, "asleep, xcompmgr")
+        check_asleep(fall_asleep(pet), "pet_sleep_composited", "asleep, xcompmgr", check_transparent)
 
 
 CASES = {"bare": case_bare, "openbox": case_openbox, "composited": case_composited}
