@@ -100,24 +100,24 @@ int main(int argc, char** argv) {
     sorted_parse.push_back(time_ms([&] { sorted = nlohmann::json::parse(text); }));
     sorted_dump.push_back(time_ms([&] { sink += sorted.dump(2).size(); }));
 
-    tovri::JsonParse doc;
+    tovri::JsonParse doc = tovri::JsonValue::null();
     own_parse.push_back(time_ms([&] { doc = tovri::parse_document(text); }));
     own_write.push_back(time_ms([&] {
       std::string out;
-      tovri::write_value_pretty(out, std::get<tovri::JsonValue>(doc), 0);
+      tovri::write_value_pretty(out, doc.value(), 0);
       sink += out.size();
     }));
 
     write_plain(config, text);
-    tovri::LinkResult err;
+    tovri::Status err;
     link_first.push_back(
         time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
-    if (!err)
+    if (err)
       link_again.push_back(
           time_ms([&] { err = tovri::link_agent_hooks(claude, "/opt/tovri/tovri"); }));
-    if (!err) unlink.push_back(time_ms([&] { err = tovri::unlink_agent_hooks(claude); }));
-    if (err) {
-      std::fprintf(stderr, "link failed: %s\n", err->c_str());
+    if (err) unlink.push_back(time_ms([&] { err = tovri::unlink_agent_hooks(claude); }));
+    if (!err) {
+      std::fprintf(stderr, "link failed: %s\n", err.error().c_str());
       return 1;
     }
   }

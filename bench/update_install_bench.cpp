@@ -73,10 +73,9 @@ int main(int argc, char** argv) {
   const_cast<std::string&>(bytes).clear();
   const_cast<std::string&>(bytes).shrink_to_fit();
 
-  auto public_key = std::get<tovri::MinisignKey>(
-      tovri::parse_minisign_key(tovri::test::file_bytes(tovri::test::fixture("test.pub"))));
-  auto signature =
-      std::get<tovri::MinisignSignature>(tovri::parse_minisign_signature(signature_text));
+  auto public_key =
+      tovri::parse_minisign_key(tovri::test::file_bytes(tovri::test::fixture("test.pub"))).value();
+  auto signature = tovri::parse_minisign_signature(signature_text).value();
 
   // The preparation above touched far more memory than the work below may: measure the work in a
   // fresh child so its peak is its own.
@@ -85,12 +84,12 @@ int main(int argc, char** argv) {
   if (child == 0) {
     const long before = current_kib();
     const auto start = std::chrono::steady_clock::now();
-    auto problem = tovri::minisign_check_file(public_key, signature, archive);
+    auto done_so_far = tovri::minisign_check_file(public_key, signature, archive);
     const auto checked = std::chrono::steady_clock::now();
-    if (!problem) problem = tovri::install_update_archive(archive, root, 1);
+    if (done_so_far) done_so_far = tovri::install_update_archive(archive, root, 1);
     const auto done = std::chrono::steady_clock::now();
-    if (problem) {
-      std::fprintf(stderr, "failed: %s\n", problem->c_str());
+    if (!done_so_far) {
+      std::fprintf(stderr, "failed: %s\n", done_so_far.error().c_str());
       _exit(1);
     }
     using ms = std::chrono::duration<double, std::milli>;

@@ -9,13 +9,15 @@ pkg_check_modules(TOVRI_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1 lib
 # The tray library's header only: the module opens the library itself when a page first makes a
 # tray icon, so it and its D-Bus menu libraries stay out of every start.
 pkg_check_modules(TOVRI_TRAY REQUIRED ayatana-appindicator3-0.1)
+# The X shape, set on the window itself: GDK's own keeps the window from painting outside it.
+pkg_check_modules(TOVRI_XEXT REQUIRED IMPORTED_TARGET x11 xext)
 
 file(GLOB TOVRI_SHELL_GTK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shell/gtk/*.cpp)
 include(${CMAKE_SOURCE_DIR}/cmake/runtime_module.cmake)
 tovri_runtime_module(tovri_shell_gtk tovri-shell-gtk "${TOVRI_SHELL_GTK_SOURCES}" PkgConfig::TOVRI_GTK)
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${NLOHMANN_JSON_INCLUDE_DIR})
 target_include_directories(tovri_shell_gtk SYSTEM PRIVATE ${TOVRI_TRAY_INCLUDE_DIRS})
-target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(tovri_shell_gtk PRIVATE ${CMAKE_DL_LIBS} PkgConfig::TOVRI_XEXT)
 # The web processes' extension: the host's scripts into the pages and the pages' posts to the
 # host, without an answer back. In a folder of its own beside the module, as WebKit loads every
 # library in the folder it is given.

@@ -3,7 +3,7 @@
 anything of .clang-tidy in the sources the build compiles.
 
 Usage: code_style.py format <source root>
-       code_style.py tidy <source root> <build folder with compile_commands.json>
+       code_style.py tidy <source root> <build folder with compile_commands.json> [jobs]
 """
 import json
 import os
@@ -34,7 +34,9 @@ def check_format(root):
     return 0
 
 
-def check_tidy(root, build):
+def check_tidy(root, build, jobs):
+    # Beside the desktop cases, whose pets must keep their pace.
+    os.nice(5)
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         commands = json.load(f)
     src = os.path.join(os.path.realpath(root), "src") + os.sep
@@ -47,7 +49,7 @@ def check_tidy(root, build):
         return path, r.returncode, r.stdout
 
     failed = 0
-    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
         for path, code, output in pool.map(tidy, files):
             if code != 0:
                 failed += 1
@@ -63,7 +65,8 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "format":
         return check_format(sys.argv[2])
     if len(sys.argv) >= 4 and sys.argv[1] == "tidy":
-        return check_tidy(sys.argv[2], sys.argv[3])
+        jobs = int(sys.argv[4]) if len(sys.argv) >= 5 else (os.cpu_count() or 2)
+        return check_tidy(sys.argv[2], sys.argv[3], jobs)
     print(__doc__, file=sys.stderr)
     return 2
 

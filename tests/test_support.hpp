@@ -18,8 +18,12 @@
 #endif
 
 #include "platform/path_text.hpp"
+#include "text/result.hpp"
 
 namespace tovri::test {
+
+// "ok", or the text of why it failed: one value to compare, whichever way the call went.
+inline std::string outcome(const Status& status) { return status ? "ok" : status.error(); }
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 struct TempDir {

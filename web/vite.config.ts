@@ -1,6 +1,8 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import ts from "typescript";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
@@ -15,6 +17,26 @@ function galmuriLicence(): Plugin {
     apply: "build",
     generateBundle() {
       this.emitFile({ type: "asset", fileName: "fonts/Galmuri-OFL.txt", source: readFileSync(join(galmuri, "ofl.md")) });
+    },
+  };
+}
+
+// The page bridge the shell injects into every app page: a plain script, not a module, so it is
+// compiled on its own (its type imports fall away) and its one export becomes the function the
+// shell calls. Named without a tag: the shell finds it by this name.
+const BRIDGE_SOURCE = join(dirname(fileURLToPath(import.meta.url)), "src/bridge/page-bridge.ts");
+
+function pageBridge(): Plugin {
+  return {
+    name: "tovri-page-bridge",
+    apply: "build",
+    generateBundle() {
+      const compiled = ts.transpileModule(readFileSync(BRIDGE_SOURCE, "utf8"), {
+        compilerOptions: { target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext, removeComments: true },
+      }).outputText;
+      const script = compiled.replace(/^export function /m, "function ");
+      if (/^\s*(import|export)\b/m.test(script)) this.error("the page bridge must stay one script without imports");
+      this.emitFile({ type: "asset", fileName: "page-bridge.js", source: script });
     },
   };
 }
@@ -41,7 +63,7 @@ function preloadsAsScripts(): Plugin {
 // the cities table to another, and every script and style sheet gets a content-tagged name.
 export default defineConfig({
   base: "./",
-  plugins: [galmuriLicence(), preloadsAsScripts()],
+  plugins: [galmuriLicence(), preloadsAsScripts(), pageBridge()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",

@@ -33,26 +33,18 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 std::string current_exe_text() { return path_to_utf8_lossy(current_exe_path()); }
 
-LinkResult io_result_text(const FileResult& result) {
-  if (!result) return std::nullopt;
-  if (!result->os_code) return result->message;
-  return result->message + " (os error " + std::to_string(*result->os_code) + ")";
+Status io_result_text(const FileResult& result) {
+  if (!result) return {};
+  return Error{file_error_text(*result)};
 }
 
-std::variant<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-  std::string bytes;
-  if (auto err = io_result_text(read_file_bytes(path, bytes))) {
-    return std::variant<std::string, std::string>(std::in_place_index<TEXT_ERROR>, *err);
-  }
-  if (!is_valid_utf8(bytes)) {
-    return std::variant<std::string, std::string>(std::in_place_index<TEXT_ERROR>,
-                                                  "stream did not contain valid UTF-8");
-  }
-  return std::variant<std::string, std::string>(std::in_place_index<TEXT_OK>, std::move(bytes));
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  auto bytes = read_bounded_file(path, MAX_CONFIG_BYTES);
+  if (bytes && !is_valid_utf8(*bytes)) return Error{"stream did not contain valid UTF-8"};
+  return bytes;
 }
 
-LinkResult write_backup_file(const std::filesystem::path& source,
-                             const std::filesystem::path& backup) {
+Status write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup) {
   const auto temp = temporary_path(backup);
   remove_file(temp);  // a stale one may be a torn copy, read-only or a link; a failure shows below
   auto result = copy_file_flushed(source, temp);
@@ -61,13 +53,15 @@ LinkResult write_backup_file(const std::filesystem::path& source,
   return io_result_text(result);
 }
 
-LinkResult write_json_file(std::string_view relative_path, const JsonValue& document,
-                           bool ends_with_line_feed) {
+Status write_json_file(std::string_view relative_path, const JsonValue& document,
+                       bool ends_with_line_feed) {
   const auto path = agent_config_path(relative_path);
   const auto target = resolve_path(path).value_or(path);
   if (target.has_parent_path()) {
-    if (auto err = io_result_text(create_folders(target.parent_path()))) return err;
+    if (auto made = io_result_text(create_folders(target.parent_path())); !made) return made;
   }
+  if (auto replaceable = io_result_text(check_replaceable(target)); !replaceable)
+    return replaceable;
   const auto attributes = file_attributes(target);
   const auto temp = temporary_path(target);
 
@@ -76,9 +70,14 @@ LinkResult write_json_file(std::string_view relative_path, const JsonValue& docu
   if (ends_with_line_feed) text += '\n';
 
   // Flushed before the rename, so a crash leaves the old file or the new one, never an empty one.
-  if (auto err = io_result_text(write_file_flushed(temp, text, attributes.has_value()))) return err;
-  if (attributes) set_file_attributes(temp, *attributes);  // a failure here is ignored
-  return io_result_text(replace_file(temp, target));
+  FileResult result = write_file_flushed(temp, text, attributes.has_value());
+  if (!result) {
+    if (attributes) set_file_attributes(temp, *attributes);  // a failure here is ignored
+    result = replace_file(temp, target);
+  }
+  // A part written on a full disk would keep holding the last free bytes.
+  if (result) remove_file(temp);
+  return io_result_text(result);
 }
 
 }  // namespace tovri

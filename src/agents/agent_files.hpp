@@ -5,16 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "json/json_value.hpp"
 #include "platform/file_ops.hpp"
-#include "text/failure.hpp"
+#include "text/result.hpp"
 
 namespace tovri {
-
-// Nothing on success, else the text shown to the user.
-using LinkResult = Failure;
 
 // TOVRI_AGENT_HOME when set (even empty), else the profile folder (else an empty base), joined
 // with the relative path. Computed afresh at every call.
@@ -30,24 +26,26 @@ std::filesystem::path temporary_path(const std::filesystem::path& target);
 // when it cannot be learned.
 std::string current_exe_text();
 
-// Nothing for success, else "message (os error N)", or the message alone for errors of the
-// program's own (text that is not UTF-8).
-LinkResult io_result_text(const FileResult& result);
+// Success, else "message (os error N)", or the message alone for errors of the program's own
+// (text that is not UTF-8).
+Status io_result_text(const FileResult& result);
 
-// The whole file as UTF-8 text, or the error text.
-std::variant<std::string, std::string> read_text_file(const std::filesystem::path& path);
-inline constexpr std::size_t TEXT_OK = 0, TEXT_ERROR = 1;  // the variant's alternatives
+// Far above any real configuration; a larger file (or a pipe or device at the name) is refused
+// with a clear text instead of holding the pet while it is read and parsed.
+inline constexpr std::size_t MAX_CONFIG_BYTES = 8u * 1024 * 1024;
+
+// The whole file as UTF-8 text, or the error text: a regular file of at most MAX_CONFIG_BYTES.
+Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // Copies the configuration file to its backup like every other write: into the backup's
 // temporary file, flushed, then renamed over the backup, so a backup is always whole (an earlier
 // one stays until the new one is complete).
-LinkResult write_backup_file(const std::filesystem::path& source,
-                             const std::filesystem::path& backup);
+Status write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup);
 
 // Writes the document in the writer's layout (and a final line feed when asked) beside the
 // resolved configuration path, flushes it to the disk, puts the remembered permission bits or
 // attributes on it and renames it onto the target.
-LinkResult write_json_file(std::string_view relative_path, const JsonValue& document,
-                           bool ends_with_line_feed);
+Status write_json_file(std::string_view relative_path, const JsonValue& document,
+                       bool ends_with_line_feed);
 
 }  // namespace tovri

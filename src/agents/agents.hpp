@@ -26,6 +26,10 @@ inline constexpr AgentEvent CLAUDE_EVENTS[] = {
     {"Stop", "stop"},
     {"StopFailure", "error"},
     {"Notification", "notify"},
+    // At once, with the tool's name: the notification of a prompt comes only seconds later.
+    {"PermissionRequest", "permission"},
+    // All an interrupted `claude -p` sends.
+    {"SessionEnd", "end"},
 };
 
 inline constexpr AgentEvent CODEX_EVENTS[] = {
@@ -34,6 +38,9 @@ inline constexpr AgentEvent CODEX_EVENTS[] = {
     {"PermissionRequest", "permission"},
     // Codex caps an Interrupt hook at 3 s and warns on every run about a longer one.
     {"Interrupt", "interrupt", "3"},
+    // A failed model call ends the turn without a Stop.
+    {"PostModelRequest", "model"},
+    {"SessionEnd", "end"},
 };
 
 inline constexpr std::array<AgentSpec, 2> AGENTS = {{

@@ -29,10 +29,19 @@ JsonValue own_hook_entry(const AgentSpec& agent, std::string_view event_argument
 // The document without the pet's entries for the agent.
 JsonValue remove_own_hooks(const JsonValue& document, const AgentSpec& agent);
 
-// Links with the running executable (current_exe_text) or with the given path.
-LinkResult link_agent_hooks(const AgentSpec& agent);
-LinkResult link_agent_hooks(const AgentSpec& agent, std::string_view exe_text);
+// The pet's entries for the agent brought up to the table in the document, in place: an own
+// entry under a linked event is replaced where it stands, a missing one appended in a new group
+// at the end of its event; the error text of link when the document cannot hold them.
+Status link_document(JsonValue& document, const AgentSpec& agent, std::string_view exe_text);
 
-LinkResult unlink_agent_hooks(const AgentSpec& agent);
+// The text mentions the pet's hook for the agent but linking it again with this executable would
+// change it: the executable moved, or the file was linked with an older table.
+bool link_outdated(std::string_view text, const AgentSpec& agent, std::string_view exe_text);
+
+// Links with the running executable (current_exe_text) or with the given path.
+Status link_agent_hooks(const AgentSpec& agent);
+Status link_agent_hooks(const AgentSpec& agent, std::string_view exe_text);
+
+Status unlink_agent_hooks(const AgentSpec& agent);
 
 }  // namespace tovri

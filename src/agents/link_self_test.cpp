@@ -50,9 +50,8 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 // The number of the agent's own entries in the text (0 when it is not a document).
 std::size_t count_own_entries(std::string_view text, std::string_view agent_id) {
-  auto parsed = parse_document(text);
-  const auto* document = std::get_if<JsonValue>(&parsed);
-  if (document == nullptr) return 0;
+  auto document = parse_document(text);
+  if (!document) return 0;
   const JsonValue* hooks = object_get(*document, "hooks");
   if (hooks == nullptr || !hooks->is_object()) return 0;
   std::size_t count = 0;
@@ -69,41 +68,65 @@ std::size_t count_own_entries(std::string_view text, std::string_view agent_id) 
   return count;
 }
 
-// The steps after the guard; the failure reason, or nothing on a pass.
-LinkResult run_cycle(const std::string& folder) {
+// Every event of the table holds exactly one own entry, and that entry runs the relay with the
+// event's own argument.
+bool each_event_linked_once(std::string_view text, const AgentSpec& agent) {
+  auto document = parse_document(text);
+  const JsonValue* hooks = document ? object_get(*document, "hooks") : nullptr;
+  for (const auto& event : agent.events) {
+    const JsonValue* groups = hooks == nullptr ? nullptr : object_get(*hooks, event.hook_event);
+    if (groups == nullptr || !groups->is_array()) return false;
+    std::size_t own = 0;
+    for (const auto& group : groups->elements) {
+      const JsonValue* entries = object_get(group, "hooks");
+      if (entries == nullptr || !entries->is_array()) continue;
+      for (const auto& entry : entries->elements) {
+        if (!is_own_hook_entry(entry, agent.id)) continue;
+        ++own;
+        if (!json_equal(entry, own_hook_entry(agent, event.argument, current_exe_text())))
+          return false;
+      }
+    }
+    if (own != 1) return false;
+  }
+  return true;
+}
+
+// The steps after the guard; success on a pass, else the failure reason.
+Status run_cycle(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(path_from_utf8(folder), ignored);
   for (const char* sub : {"/.claude", "/.codex"}) {
-    if (auto err = io_result_text(create_folders(path_from_utf8(folder + sub)))) return err;
+    if (auto made = io_result_text(create_folders(path_from_utf8(folder + sub))); !made)
+      return made;
   }
   const auto settings = path_from_utf8(folder + "/.claude/settings.json");
-  if (auto err = io_result_text(write_file_flushed(settings, SAMPLE_SETTINGS, false))) return err;
+  if (auto written = io_result_text(write_file_flushed(settings, SAMPLE_SETTINGS, false)); !written)
+    return written;
 
   for (const auto& agent : AGENTS) {
     const std::string name(agent.name);
-    if (auto err = link_agent_hooks(agent)) return err;
-    if (auto err = link_agent_hooks(agent)) return err;
+    if (auto linked = link_agent_hooks(agent); !linked) return linked;
+    if (auto linked = link_agent_hooks(agent); !linked) return linked;
     auto read = read_text_file(agent_config_path(agent.config_path));
-    if (read.index() == TEXT_ERROR) return std::get<TEXT_ERROR>(read);
-    const std::string& text = std::get<TEXT_OK>(read);
+    if (!read) return read.failure();
+    const std::string& text = *read;
     write_text(OutputStream::standard_output, "── " + name + " 연결 뒤\n" + text + "\n");
     const std::size_t count = count_own_entries(text, agent.id);
-    if (!agent_is_linked(agent) || count != agent.events.size()) {
-      return name + " hook 수가 " + std::to_string(count) + " 이다";
+    if (!agent_is_linked(agent) || count != agent.events.size() ||
+        !each_event_linked_once(text, agent)) {
+      return Error{name + " hook 수가 " + std::to_string(count) + " 이다"};
     }
-    if (auto err = unlink_agent_hooks(agent)) return err;
-    if (agent_is_linked(agent)) return name + " 끊은 뒤에도 남았다";
+    if (auto unlinked = unlink_agent_hooks(agent); !unlinked) return unlinked;
+    if (agent_is_linked(agent)) return Error{name + " 끊은 뒤에도 남았다"};
   }
 
   auto restored = read_text_file(settings);
-  if (restored.index() == TEXT_ERROR) return std::get<TEXT_ERROR>(restored);
-  if (std::get<TEXT_OK>(restored) != SAMPLE_SETTINGS) {
-    return "Claude 설정이 원본과 다르다\n" + std::get<TEXT_OK>(restored);
-  }
-  if (file_info_readable(path_from_utf8(folder + "/.codex/hooks.json"))) {
-    return std::string("새로 만든 Codex 파일이 남았다");
-  }
-  return std::nullopt;
+  if (!restored) return restored.failure();
+  if (*restored != SAMPLE_SETTINGS) return Error{"Claude 설정이 원본과 다르다\n" + *restored};
+  if (file_info_readable(path_from_utf8(folder + "/.codex/hooks.json")))
+    return Error{"새로 만든 Codex 파일이 남았다"};
+  return {};
 }
 
 // The accepted prefix the folder text begins with (the temporary folder's text with a separator,
@@ -177,8 +200,8 @@ int agent_link_test(std::string_view folder_text) {
     return 1;
   }
   set_env_var("TOVRI_AGENT_HOME", folder);
-  if (auto reason = run_cycle(folder)) {
-    write_text(OutputStream::standard_error, "실패: " + *reason + "\n");
+  if (auto cycle = run_cycle(folder); !cycle) {
+    write_text(OutputStream::standard_error, "실패: " + cycle.error() + "\n");
     return 1;
   }
   write_text(OutputStream::standard_output, "통과: 두 번 연결해도 한 벌, 끊으면 원본과 같다\n");

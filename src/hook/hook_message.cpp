@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "hook/hook_field_bounds.hpp"
+
 namespace tovri {
 
 namespace {
@@ -61,14 +63,15 @@ nlohmann::json build_hook_message(std::string_view agent, const PetSignal& signa
                                   const std::optional<std::string>& title) {
   const std::string* cwd = string_member(payload, "cwd");
   auto project = project_name(cwd != nullptr ? std::string_view(*cwd) : std::string_view());
+  // Every field bounded, so the message always fits what the pet reads.
   auto or_null = [](const std::optional<std::string>& v) {
-    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    return v ? nlohmann::json(bounded_shown_text(*v)) : nlohmann::json(nullptr);
   };
   nlohmann::json m = nlohmann::json::object();
-  m["agent"] = std::string(agent);
+  m["agent"] = std::string(utf8_prefix(agent, MAX_AGENT_BYTES));
   m["detail"] = or_null(signal.detail);
   m["project"] = or_null(project);
-  m["session"] = session_of(payload);
+  m["session"] = bounded_session(session_of(payload));
   m["signal"] = signal.signal;
   m["title"] = or_null(title);
   return m;

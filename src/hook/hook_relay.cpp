@@ -9,11 +9,13 @@
 #include "hook/hook_signal.hpp"
 #include "hook/title_memo.hpp"
 #include "hook/transcript_title.hpp"
+#include "platform/listener_owner.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"
 #include "platform/standard_input.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 
 namespace tovri {
 
@@ -25,9 +27,10 @@ constexpr std::chrono::milliseconds SEND_TIMEOUT{400};
 // The pet writes one short line; anything much larger is not its file.
 constexpr std::size_t MAX_HOOK_PORT_FILE_BYTES = 256;
 
-// The pet writes the file itself, so a pipe, a device or a link there is someone else's.
+// The pet writes the file itself, so a pipe, a device, a link or a file another user owns or may
+// write there is someone else's.
 std::optional<std::string> read_hook_port_text(const std::filesystem::path& path) {
-  auto text = read_regular_file(path, MAX_HOOK_PORT_FILE_BYTES, Links::refuse);
+  auto text = read_regular_file(path, MAX_HOOK_PORT_FILE_BYTES, Links::refuse, Ownership::own);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
@@ -45,6 +48,9 @@ std::optional<PetConnection> connect_to_pet(const std::filesystem::path& port_fi
   if (!hook_port) return std::nullopt;
   auto connection = connect_loopback(hook_port->port, CONNECT_TIMEOUT);
   if (!connection) return std::nullopt;
+  // Asked once connected, while the listener that took us holds the port: a pet killed without
+  // removing its file leaves the port to whoever binds it next.
+  if (!loopback_listener_is_ours(hook_port->port)) return std::nullopt;
   return PetConnection{std::move(*connection), std::move(hook_port->token)};
 }
 
@@ -54,6 +60,12 @@ void send_hook_message(PetConnection& pet, nlohmann::json message) {
   if (!line) return;
   set_send_timeout(pet.socket, SEND_TIMEOUT);
   send_all(pet.socket, *line);
+}
+
+// Only a bubble shows the title: the thinking dots and their end do not, so those relays need
+// not read the transcript.
+bool shows_caption(const PetSignal& signal) {
+  return signal.signal != "start" && signal.signal != "stopped";
 }
 
 }  // namespace
@@ -68,6 +80,10 @@ nlohmann::json hook_payload(std::string_view input) {
 std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload,
                                       const std::filesystem::path& memo_file) {
   if (agent != "claude") return std::nullopt;
+  // Current Claude Code sends a conversation's custom title itself.
+  if (const auto* named = string_member(payload, "session_title");
+      named != nullptr && !is_blank(*named))
+    return *named;
   const auto* transcript = string_member(payload, "transcript_path");
   if (transcript == nullptr) return std::nullopt;
   if (memo_file.empty()) return transcript_title(path_from_utf8(*transcript));
@@ -78,7 +94,8 @@ std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::stri
                                                const nlohmann::json& payload) {
   auto signal = hook_signal(event, payload);
   if (!signal) return std::nullopt;
-  return build_hook_message(agent, *signal, payload, hook_title(agent, payload));
+  const auto title = shows_caption(*signal) ? hook_title(agent, payload) : std::nullopt;
+  return build_hook_message(agent, *signal, payload, title);
 }
 
 void relay_hook_event(std::string_view agent, std::string_view event, std::string_view input,
@@ -89,7 +106,9 @@ void relay_hook_event(std::string_view agent, std::string_view event, std::strin
   // The transcript can be large: it is only read once a pet has taken the connection.
   auto pet = connect_to_pet(port_file);
   if (!pet) return;
-  const auto title = hook_title(agent, payload, title_memo_beside(port_file));
+  const auto title = shows_caption(*signal)
+                         ? hook_title(agent, payload, title_memo_beside(port_file))
+                         : std::nullopt;
   send_hook_message(*pet, build_hook_message(agent, *signal, payload, title));
 }
 

@@ -40,14 +40,32 @@ std::optional<PetSignal> hook_signal(std::string_view event, const nlohmann::jso
   if (event == "notify") {
     const std::string* type = string_member(payload, "notification_type");
     if (type == nullptr) return std::nullopt;
-    if (*type == "permission_prompt") return PetSignal{"permission", std::nullopt};
+    // A prompt's permission request reached the pet as it was made (`permission`); this
+    // notification follows seconds later and would turn a choice into a permission.
+    if (*type == "permission_prompt") return std::nullopt;
+    // Sent after a while of waiting for the user, as after an Esc, which sends nothing itself.
+    if (*type == "idle_prompt") return PetSignal{"stopped", std::nullopt};
     if (*type == "agent_needs_input") return PetSignal{"ask", std::nullopt};
     if (*type == "elicitation_dialog" || *type == "elicitation_url_dialog")
       return PetSignal{"choose", std::nullopt};
     return std::nullopt;
   }
   if (event == "interrupt") return PetSignal{"stopped", std::nullopt};
-  if (event == "permission") return PetSignal{"permission", std::nullopt};
+  if (event == "permission") {
+    // Claude Code asks its questions with choices through a tool that needs the user too.
+    const std::string* tool = string_member(payload, "tool_name");
+    const bool choice = tool != nullptr && *tool == "AskUserQuestion";
+    return PetSignal{choice ? "choose" : "permission", std::nullopt};
+  }
+  if (event == "end") return PetSignal{"stopped", std::nullopt};
+  if (event == "model") {
+    // Codex after each model call; a failed or cancelled one ends the turn without a Stop.
+    const std::string* status = string_member(payload, "status");
+    if (status == nullptr) return std::nullopt;
+    if (*status == "failed") return PetSignal{"error", std::nullopt};
+    if (*status == "cancelled") return PetSignal{"stopped", std::nullopt};
+    return std::nullopt;
+  }
   return std::nullopt;
 }
 

@@ -161,7 +161,7 @@ void remember_title_memo_entry(TitleMemo& memo, TitleMemoEntry entry) {
 
 TitleMemo read_title_memo(const std::filesystem::path& file) {
   // Only this program writes it, so a link or anything but a regular file there is someone else's.
-  const auto text = read_regular_file(file, MAX_TITLE_MEMO_BYTES, Links::refuse);
+  const auto text = read_regular_file(file, MAX_TITLE_MEMO_BYTES, Links::refuse, Ownership::own);
   if (!text) return {};
   return parse_title_memo(*text);
 }

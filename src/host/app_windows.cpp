@@ -22,20 +22,20 @@ WindowSpec app_window(std::string label, std::string url, std::string title, dou
 }
 
 // Brings an open window to the front: only the focus decides the answer.
-std::optional<std::string> bring_to_front(const ShellOps& ops, const std::string& label) {
+Status bring_to_front(const ShellOps& ops, const std::string& label) {
   (void)ops.window_op(label, WindowOp::show);
   (void)ops.window_op(label, WindowOp::unminimize);
   return ops.window_op(label, WindowOp::focus);
 }
 
-std::optional<std::string> build_and_focus(const ShellOps& ops, const WindowSpec& spec) {
-  if (auto error = ops.build_window(spec)) return error;
+Status build_and_focus(const ShellOps& ops, const WindowSpec& spec) {
+  if (auto built = ops.build_window(spec); !built) return built;
   return ops.window_op(spec.label, WindowOp::focus);
 }
 
-void answer(const CommandCall& call, const std::optional<std::string>& error) {
-  if (error) {
-    call.reject(*error);
+void answer(const CommandCall& call, const Status& done) {
+  if (!done) {
+    call.reject(done.error());
   } else {
     call.resolve(nullptr);
   }

@@ -43,7 +43,8 @@ HookRead read_hook_line(Socket& connection, std::string& line) {
   }
 }
 
-bool handle_hook_line(std::string_view line, std::string_view token, const EventSink& app) {
+bool handle_hook_line(std::string_view line, std::string_view token, const EventSink& app,
+                      AgentBatch* batch) {
   if (!is_valid_utf8(line)) return false;
   // A hook message is a flat object; anything deeper is refused before it is built, so neither
   // this thread nor the shell ever copies a deep value.
@@ -59,6 +60,8 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
   if (message.contains("debug")) {
     if (!env_var("TOVRI_DEBUG_DIR")) return false;
     (void)emit_json_to_pet(app, "debug", message);
+  } else if (batch != nullptr) {
+    batch->add(std::move(message));
   } else {
     // Without a pet window there is nobody to tell.
     (void)emit_json_to_pet(app, "agent", message);
@@ -66,9 +69,15 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
   return true;
 }
 
-void serve_hook_connections(Socket listener, std::string token, EventSink app) {
+void raise_due_agents(AgentBatch& batch, HookClock::time_point now, const EventSink& app) {
+  for (const auto& message : batch.take(now)) (void)emit_json_to_pet(app, "agent", message);
+}
+
+void serve_hook_connections(Socket listener, std::string token, EventSink app,
+                            std::chrono::milliseconds agents_every) {
   set_nonblocking(listener);
   HookConnectionTable table;
+  AgentBatch batch(agents_every);
   std::map<std::intptr_t, Socket> sockets;
   std::vector<SocketWait> waits;
   std::vector<std::intptr_t> ready;
@@ -86,7 +95,8 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
     sockets.erase(handle);
     if (read == HookRead::failed) return;
     try {
-      handle_hook_line(line, token, app);
+      handle_hook_line(line, token, app, &batch);
+      raise_due_agents(batch, HookClock::now(), app);
     } catch (...) {
       // A message that cannot be handled is dropped like any other bad one.
     }
@@ -95,6 +105,11 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
   for (;;) {
     auto now = HookClock::now();
     for (auto handle : table.take_expired(now)) sockets.erase(handle);
+    try {
+      raise_due_agents(batch, now, app);
+    } catch (...) {
+      // Dropped like a message that cannot be handled.
+    }
 
     // Without room, new connections wait in the listener's queue with their bytes.
     const bool listening = now >= listen_again && table.has_room(now);
@@ -104,6 +119,11 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
     auto limit = table.wait_limit(now);
     if (now < listen_again) {
       auto pause = std::chrono::ceil<std::chrono::milliseconds>(listen_again - now);
+      if (!limit || pause < *limit) limit = pause;
+    }
+    if (auto due = batch.due()) {
+      auto pause = *due <= now ? std::chrono::milliseconds(0)
+                               : std::chrono::ceil<std::chrono::milliseconds>(*due - now);
       if (!limit || pause < *limit) limit = pause;
     }
     if (!wait_readable(waits, limit)) {
@@ -137,7 +157,8 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app) {
   }
 }
 
-bool start_hook_listener(const EventSink& app, const std::filesystem::path& port_file) {
+bool start_hook_listener(const EventSink& app, const std::filesystem::path& port_file,
+                         std::chrono::milliseconds agents_every) {
   // As long a queue as the system allows, so a flood of peers does not shut out the relays.
   auto listener = listen_loopback(max_listen_backlog());
   if (!listener) return false;
@@ -151,7 +172,8 @@ bool start_hook_listener(const EventSink& app, const std::filesystem::path& port
   remove_file_at_exit(port_file, text);
   // Outlives every caller: the server runs until the process ends. A thread that cannot be
   // started throws, which stops the program.
-  std::thread(serve_hook_connections, std::move(*listener), std::move(token), app).detach();
+  std::thread(serve_hook_connections, std::move(*listener), std::move(token), app, agents_every)
+      .detach();
   return true;
 }
 

@@ -1,6 +1,5 @@
 #include "host/host_commands.hpp"
 
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -10,6 +9,7 @@
 #include "host/app_windows.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
+#include "platform/private_files.hpp"
 #include "text/base64.hpp"
 
 namespace tovri {
@@ -26,9 +26,9 @@ void answer_link(const CommandCall& call, bool link) {
     call.reject(UNKNOWN_AGENT);
     return;
   }
-  auto error = link ? link_agent_hooks(*agent) : unlink_agent_hooks(*agent);
-  if (error) {
-    call.reject(*error);
+  auto done = link ? link_agent_hooks(*agent) : unlink_agent_hooks(*agent);
+  if (!done) {
+    call.reject(done.error());
   } else {
     call.resolve(nullptr);
   }
@@ -48,9 +48,8 @@ void debug_write(const CommandCall& call) {
   // The debug folder is the user's; we never create it.
   auto dir = path_from_utf8(*folder);
   if (!std::filesystem::is_directory(dir.empty() ? std::filesystem::path(".") : dir, ec)) return;
-  std::ofstream out(dir / path_from_utf8(*file), std::ios::binary | std::ios::trunc);
-  const std::string content = debug_content(*data);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  // Replaced whole, so a reader never takes a dump that is still being written for the last one.
+  write_private_file(dir / path_from_utf8(*file), debug_content(*data), Durability::cache);
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ int run() {
 
   std::optional<ShellConfig> config;
   bool context_failed = false;
-  auto thread_error = run_on_large_stack(CONTEXT_STACK_BYTES, [&] {
+  auto thread = run_on_large_stack(CONTEXT_STACK_BYTES, [&] {
     try {
       config = shell_config(generate_app_context(embedded_front_end()));
     } catch (...) {
       context_failed = true;
     }
   });
-  if (thread_error) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", thread_error->c_str());
+  if (!thread) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", thread.error().c_str());
     return EXIT_START_FAILURE;
   }
   if (context_failed || !config) {

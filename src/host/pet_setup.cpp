@@ -10,7 +10,7 @@
 
 namespace tovri {
 
-Failure emit_to_pet(const AppHandle& app, const std::string& event) {
+Status emit_to_pet(const AppHandle& app, const std::string& event) {
   return app.emit_to(PET_WINDOW, event, nullptr);
 }
 
@@ -22,21 +22,13 @@ void attach_hidden_owner(const AppHandle& app) {
 }
 
 void relink_moved_hooks() {
-  std::string exe = current_exe_text();
-  // The path as it stands inside a JSON string.
-  std::string escaped;
-  for (char c : exe) {
-    escaped += c;
-    if (c == '\\') escaped += '\\';
-  }
+  const std::string exe = current_exe_text();
   for (const auto& agent : AGENTS) {
     auto text = read_text_file(agent_config_path(agent.config_path));
-    if (text.index() != TEXT_OK) continue;
-    const std::string& config = std::get<TEXT_OK>(text);
-    if (!config_mentions_hook(config, agent.id)) continue;
-    if (config.find(escaped) != std::string::npos) continue;
-    // A hook left pointing at the old place shows as unlinked on the settings page.
-    (void)link_agent_hooks(agent);
+    if (!text) continue;
+    // A hook left pointing at the old place shows as unlinked on the settings page, and one
+    // linked with an older table misses the events the agents send today.
+    if (link_outdated(*text, agent, exe)) (void)link_agent_hooks(agent);
   }
 }
 

@@ -9,7 +9,7 @@
 namespace tovri {
 
 // Raises `event` with a null payload on the pet window.
-Failure emit_to_pet(const AppHandle& app, const std::string& event);
+Status emit_to_pet(const AppHandle& app, const std::string& event);
 
 // Keeps the pet window from taking the keyboard focus.
 void attach_hidden_owner(const AppHandle& app);

@@ -212,7 +212,7 @@ JsonParse parse_document(std::string_view text) {
   try {
     return Reader(text).document();
   } catch (ParseError& e) {
-    return std::move(e.text);
+    return Error{std::move(e.text)};
   }
 }
 

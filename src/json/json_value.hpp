@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
+
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -66,7 +67,7 @@ inline JsonValue JsonValue::null() { return JsonValue(Kind::null); }
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
 // Result of reading: the document or one error text.
-using JsonParse = std::variant<JsonValue, std::string>;
+using JsonParse = Result<JsonValue>;
 
 // The whole text as one value, or the reader's error text. Nesting deeper
 // than MAX_JSON_DEPTH is refused with "{}번째 글자에서 중첩이 너무 깊다" (offset of the bracket),

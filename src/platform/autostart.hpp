@@ -3,8 +3,9 @@
 // Linux: the XDG autostart entry <identifier>.desktop; Windows: the per-user Run value named after
 // the product.
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -14,13 +15,11 @@ struct AutostartTarget {
   std::filesystem::path program;
 };
 
-// Nothing on success, else the error text for the user.
-using AutostartResult = std::optional<std::string>;
-
-AutostartResult enable_autostart(const AutostartTarget& target);
+// Success, or the error text for the user.
+Status enable_autostart(const AutostartTarget& target);
 
 // Removes only this program's own entry; a missing one is success.
-AutostartResult disable_autostart(const AutostartTarget& target);
+Status disable_autostart(const AutostartTarget& target);
 
 // The entry exists, names this program and is not switched off.
 bool autostart_enabled(const AutostartTarget& target);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/result.hpp"
+
 namespace tovri {
 
 // A failed file operation: the system's error number (errno, or GetLastError on Windows) and
@@ -36,8 +38,24 @@ FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes
 // The path in its final form, links followed; nothing when that fails (a missing file).
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path);
 
-// The whole file's bytes.
-FileResult read_file_bytes(const std::filesystem::path& path, std::string& out);
+// A file that may be replaced by a new one at its name: missing, or a regular file of the running
+// user. Anything else (a device, a pipe, a folder, another user's file, which the replacement
+// would silently make the user's own) is refused with the reason.
+FileResult check_replaceable(const std::filesystem::path& path);
+
+// "message (os error N)", or the message alone for an error of the program's own.
+std::string file_error_text(const FileError& error);
+
+// The whole file's bytes, or the file_error_text of why not.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+// The whole content of a regular file (links followed) of at most `max_bytes`, opened without
+// waiting, so a pipe, a device or a huge file there is an error of its own ("not a regular file",
+// "larger than N MiB") instead of a frozen or endless read.
+Result<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+// The text of a file that was not read for a reason of the program's own.
+std::string file_problem_text(int problem, std::size_t max_bytes);
 
 // Copies the file's content (and permission bits or attributes) to `to`, replacing it, and
 // flushes the copy to the disk (a flush failure is ignored).

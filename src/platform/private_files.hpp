@@ -2,6 +2,7 @@
 // Files that hold secrets: readable by their owner only where the system has such rights.
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace tovri {
 
@@ -14,6 +15,11 @@ enum class PrivateDir {
 // Creates the folder and its missing parents. The folder itself, new or found, must be ours and
 // is made owner-only (0700); one that belongs to another user is left as it is.
 PrivateDir make_private_dir(const std::filesystem::path& dir);
+
+// The entries directly in the folder that are not the running user's own: another user's
+// (a link or folder included), or a file others may write. Someone put them there while the
+// folder was open to others (Linux; none on Windows, whose profile rights keep others out).
+std::vector<std::filesystem::path> foreign_entries(const std::filesystem::path& dir);
 
 // make_private_dir gave `ready`.
 bool create_private_dir(const std::filesystem::path& dir);

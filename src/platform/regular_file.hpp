@@ -10,6 +10,19 @@ namespace tovri {
 
 enum class Links { follow, refuse };
 
+// `own`: the file must also be the running user's and writable by nobody else (Linux), so one
+// planted by another user is not taken for ours.
+enum class Ownership { any, own };
+
+// Why a file was not read.
+enum class FileProblem { none, unreadable, not_regular, too_large, not_own };
+
+struct RegularRead {
+  std::optional<std::string> bytes;  // the content when read
+  FileProblem problem = FileProblem::none;
+  int os_code = 0;  // with `unreadable`: the system's error number
+};
+
 // Which file an open file is, whatever name it goes by: the device and inode (the volume serial
 // number and file index on Windows). A file replaced at the same name has another.
 struct FileIdentity {
@@ -22,7 +35,12 @@ struct FileIdentity {
 // unreadable, larger, or not a regular file (a pipe, a device, a folder, or with Links::refuse a
 // link). Never waits on a pipe and never reads past the limit.
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
-                                             std::size_t max_bytes, Links links);
+                                             std::size_t max_bytes, Links links,
+                                             Ownership ownership = Ownership::any);
+
+// The same, telling why a file was not read.
+RegularRead read_regular_file_reporting(const std::filesystem::path& path, std::size_t max_bytes,
+                                        Links links, Ownership ownership = Ownership::any);
 
 // A regular file opened with the same checks, read piece by piece at chosen offsets, so a large
 // file is searched without holding it whole. Its size is the one it had when opened.

@@ -4,6 +4,7 @@
 
 #include "platform/global_keys.hpp"
 #include "shell/accelerator.hpp"
+#include "shell/invalid_args.hpp"
 
 namespace tovri {
 
@@ -25,30 +26,30 @@ void GlobalShortcuts::on_key(int id, bool pressed) {
   if (Post* post = ACTIVE.load()) (*post)(id, pressed);
 }
 
-std::optional<std::string> GlobalShortcuts::register_all(const nlohmann::json& shortcuts,
-                                                         const std::string& label) {
-  if (!shortcuts.is_array() || shortcuts.empty()) {
-    return "invalid args `shortcuts` for command `register`: expected a list of accelerators";
-  }
+Status GlobalShortcuts::register_all(const nlohmann::json& shortcuts, const std::string& label) {
+  const auto not_a_list = [] {
+    return Error{invalid_args("shortcuts", "register", "expected a list of accelerators")};
+  };
+  if (!shortcuts.is_array() || shortcuts.empty()) return not_a_list();
   for (const auto& item : shortcuts) {
-    if (!item.is_string())
-      return "invalid args `shortcuts` for command `register`: expected a list of accelerators";
+    if (!item.is_string()) return not_a_list();
     const std::string text = item.get<std::string>();
     auto accelerator = parse_accelerator(text);
-    if (!accelerator) return "invalid accelerator `" + text + "`";
+    if (!accelerator) return Error{"invalid accelerator `" + text + "`"};
     for (const auto& [id, known] : grabs_) {
-      if (known.accelerator == text) return "`" + text + "` is registered already";
+      if (known.accelerator == text) return Error{"`" + text + "` is registered already"};
     }
     const GlobalKeyResult grab =
         grab_global_key(accelerator->modifiers, accelerator->keysym, on_key);
     switch (grab.status) {
       case GlobalKeyGrab::grabbed: grabs_[grab.id] = Registered{text, label}; break;
-      case GlobalKeyGrab::taken: return "`" + text + "` is taken by another program";
-      case GlobalKeyGrab::no_key: return "the keyboard has no key for `" + text + "`";
-      case GlobalKeyGrab::no_desktop: return "global shortcuts need the desktop's X11 connection";
+      case GlobalKeyGrab::taken: return Error{"`" + text + "` is taken by another program"};
+      case GlobalKeyGrab::no_key: return Error{"the keyboard has no key for `" + text + "`"};
+      case GlobalKeyGrab::no_desktop:
+        return Error{"global shortcuts need the desktop's X11 connection"};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 void GlobalShortcuts::unregister_all() {

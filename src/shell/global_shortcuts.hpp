@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "text/result.hpp"
+
 namespace tovri {
 
 class GlobalShortcuts {
@@ -24,10 +26,9 @@ class GlobalShortcuts {
   GlobalShortcuts(const GlobalShortcuts&) = delete;
   GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
 
-  // `shortcuts`: a list of accelerator texts, registered in order. Nothing on success, else the
-  // error text of the first that failed (those before it stay registered).
-  std::optional<std::string> register_all(const nlohmann::json& shortcuts,
-                                          const std::string& label);
+  // `shortcuts`: a list of accelerator texts, registered in order; the error text of the first
+  // that failed (those before it stay registered).
+  Status register_all(const nlohmann::json& shortcuts, const std::string& label);
   void unregister_all();
   const Registered* find(int id) const;
 

@@ -17,7 +17,7 @@
 extern "C" {
 #endif
 
-#define TOVRI_SHELL_ABI_VERSION 2u
+#define TOVRI_SHELL_ABI_VERSION 3u
 #define TOVRI_SHELL_MODULE_ENTRY "tovri_shell_module_v1"
 #define TOVRI_SHELL_MODULE_FILE "libtovri-shell-gtk.so"
 
@@ -87,11 +87,13 @@ typedef struct tovri_shell_module {
   int (*window_call)(void* shell, const char* label, const char* op, const char* args_json,
                      char** result);
   /* Runs the command `command` of the module's facility `facility` for the web view `view` of the
-   * window `label`, with the arguments `args_json` (an object), allowed already. Non-zero: the
+   * window `label`, with the arguments `args`, allowed already: the host's parsed JSON value
+   * (a `nlohmann::json` of this same build, read during the call only; the module and the
+   * executable are built together), so a call is parsed once. Non-zero: the
    * module took the call and answers it through the host's `reply` with `reply`, now or later.
    * Zero: the module has no such command, and `reply` is the host's to answer. */
   int (*facility_call)(void* shell, const char* facility, const char* command, uint64_t view,
-                       const char* label, const char* args_json, void* reply);
+                       const char* label, const void* args, void* reply);
   /* The commands the module's facilities have, as a JSON list of "<facility>|<command>" texts
    * (free with `free_text`; any thread, before `create` too). */
   char* (*facility_commands)(void);

@@ -1,114 +1,21 @@
 #include "shell/page_bridge.hpp"
 
+#include <utility>
+
 #include "shell/invalid_args.hpp"
 
 namespace tovri {
-
-namespace {
-
-// The bridge: promises matched to answers by id, listeners kept in the page, the transport
-// captured before any page script runs.
-constexpr std::string_view BRIDGE_SOURCE = R"JS((() => {
-  if (window.__TOVRI__ || location.protocol !== "tovri:" || location.host !== "localhost") return;
-  // The desktop's own one-way post where its web processes offer one, else the script message
-  // handler; taken off the window before any page script runs.
-  const direct = window.__TOVRI_POST__;
-  delete window.__TOVRI_POST__;
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovri;
-  if (typeof direct !== "function" && !handler) return;
-  const post = typeof direct === "function" ? direct : handler.postMessage.bind(handler);
-  const token = @TOKEN@;
-  const pending = new Map();
-  const listeners = new Map();
-  const later = window.queueMicrotask.bind(window);
-  let next = 1;
-  // The calls a page makes at one go leave as one post: each post crossing to the host wakes
-  // both processes, and the host answers a post at one go too.
-  let queued = [];
-  const flush = () => {
-    const batch = queued;
-    queued = [];
-    try {
-      post(batch.length === 1 ? batch[0].text : "[" + batch.map((m) => m.text).join(",") + "]");
-    } catch (e) {
-      for (const m of batch) {
-        const call = pending.get(m.id);
-        pending.delete(m.id);
-        if (call) call.reject(String(e));
-      }
-    }
-  };
-  const queue = (message) => {
-    if (queued.length === 0) later(flush);
-    queued.push(message);
-  };
-  const messageText = (id, cmd, args) =>
-    JSON.stringify({ id, cmd: String(cmd), args: args === undefined ? {} : args, token });
-  const send = (cmd, args) => new Promise((resolve, reject) => {
-    const id = next++;
-    let message;
-    try {
-      message = messageText(id, cmd, args);
-    } catch (e) {
-      return reject(String(e));
-    }
-    pending.set(id, { resolve, reject });
-    queue({ id, text: message });
-  });
-  const bridge = {
-    label: @LABEL@,
-    invoke: (cmd, args) => send(cmd, args),
-    // Nothing comes back, not even an error: for calls made many times a second whose answer
-    // nobody waits for. In order with the invoked calls.
-    notify: (cmd, args) => {
-      queue({ text: messageText(undefined, cmd, args) });
-    },
-    listen: (event, handler) => send("plugin:event|listen", { event }).then((id) => {
-      listeners.set(id, { event, handler });
-      return id;
-    }),
-    unlisten: (event, id) => {
-      listeners.delete(id);
-      return send("plugin:event|unlisten", { event, id }).then(() => undefined);
-    },
-    __answer: (id, ok, text) => {
-      const call = pending.get(id);
-      if (!call) return;
-      pending.delete(id);
-      if (!ok) return call.reject(text);
-      let value = null;
-      try { value = JSON.parse(text); } catch (e) { return call.reject(String(e)); }
-      call.resolve(value);
-    },
-    __event: (event, text) => {
-      const payload = JSON.parse(text);
-      for (const [id, entry] of listeners) {
-        if (entry.event !== event) continue;
-        try { entry.handler({ event, id, payload }); } catch (e) { setTimeout(() => { throw e; }); }
-      }
-    },
-  };
-  Object.defineProperty(window, "__TOVRI__", { value: Object.freeze(bridge) });
-})();
-)JS";
-
-void replace_all(std::string& text, std::string_view from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-}  // namespace
 
 std::string json_text(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string page_bridge_script(std::string_view label, std::string_view token) {
-  std::string script(BRIDGE_SOURCE);
-  replace_all(script, "@TOKEN@", json_text(Json(std::string(token))));
-  replace_all(script, "@LABEL@", json_text(Json(std::string(label))));
-  return script;
+std::string page_bridge_script(std::string_view source, std::string_view label,
+                               std::string_view token) {
+  // Inside a function of its own, so the page's scripts see nothing of it but `__TOVRI__`.
+  return "(() => {\n" + std::string(source) + "\n" + std::string(PAGE_BRIDGE_ENTRY) + "(window, " +
+         json_text(Json(std::string(token))) + ", " + json_text(Json(std::string(label))) +
+         ");\n})();\n";
 }
 
 bool is_app_page(std::string_view uri) {
@@ -124,7 +31,7 @@ std::string app_page_url(std::string_view page) {
 
 namespace {
 
-std::optional<PageMessage> message_of(Json& message, std::string_view token) {
+std::optional<PageMessage> message_of(Json& message, std::string_view token, bool too_deep) {
   if (!message.is_object()) return std::nullopt;
   auto sent_token = message.find("token");
   if (sent_token == message.end() || !sent_token->is_string() ||
@@ -144,7 +51,11 @@ std::optional<PageMessage> message_of(Json& message, std::string_view token) {
     return out;
   }
   out.cmd = cmd->get<std::string>();
-  if (args == message.end() || args->is_null()) {
+  if (too_deep) {
+    out.args = Json::object();
+    out.error = invalid_args("", out.cmd,
+                             "nested deeper than " + std::to_string(MAX_CALL_DEPTH) + " levels");
+  } else if (args == message.end() || args->is_null()) {
     out.args = Json::object();
   } else if (args->is_object()) {
     out.args = std::move(*args);
@@ -154,22 +65,118 @@ std::optional<PageMessage> message_of(Json& message, std::string_view token) {
   return out;
 }
 
+// Builds the post as nlohmann's own reader does, but leaves out (as a null) each array or object
+// below MAX_CALL_DEPTH levels of its message as it is read, so nothing deep is ever built or
+// copied, at the cost of a counter. `too_deep` says, message by message in the order they end,
+// whether something was left out of it.
+class BoundedPost {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+  BoundedPost(Json& root, int message_depth, std::vector<bool>& too_deep)
+      : dom_(root, false), message_depth_(message_depth), too_deep_(too_deep) {}
+
+  bool null() {
+    return scalar([&] { return dom_.null(); });
+  }
+  bool boolean(bool v) {
+    return scalar([&] { return dom_.boolean(v); });
+  }
+  bool number_integer(Json::number_integer_t v) {
+    return scalar([&] { return dom_.number_integer(v); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return scalar([&] { return dom_.number_unsigned(v); });
+  }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) {
+    return scalar([&] { return dom_.number_float(v, s); });
+  }
+  bool string(Json::string_t& v) {
+    return scalar([&] { return dom_.string(v); });
+  }
+  bool binary(Json::binary_t& v) {
+    return scalar([&] { return dom_.binary(v); });
+  }
+  bool key(Json::string_t& v) { return skipped_ > 0 || dom_.key(v); }
+  bool start_object(std::size_t size) {
+    return open([&] { return dom_.start_object(size); });
+  }
+  bool start_array(std::size_t size) {
+    return open([&] { return dom_.start_array(size); });
+  }
+  bool end_object() {
+    return close([&] { return dom_.end_object(); });
+  }
+  bool end_array() {
+    return close([&] { return dom_.end_array(); });
+  }
+  template <class Exception>
+  bool parse_error(std::size_t at, const std::string& token, const Exception& ex) {
+    return dom_.parse_error(at, token, ex);
+  }
+
+ private:
+  template <class Step>
+  bool scalar(Step step) {
+    if (skipped_ > 0) return true;
+    if (depth_ == message_depth_) ended_message();
+    return step();
+  }
+  template <class Step>
+  bool open(Step step) {
+    if (skipped_ > 0 || depth_ - message_depth_ >= static_cast<int>(MAX_CALL_DEPTH)) {
+      ++skipped_;
+      deep_ = true;
+      return true;
+    }
+    ++depth_;
+    return step();
+  }
+  template <class Step>
+  bool close(Step step) {
+    if (skipped_ > 0) return --skipped_ > 0 || dom_.null();
+    --depth_;
+    if (depth_ == message_depth_) ended_message();
+    return step();
+  }
+  void ended_message() { too_deep_.push_back(std::exchange(deep_, false)); }
+
+  Dom dom_;
+  int message_depth_;
+  std::vector<bool>& too_deep_;
+  int depth_ = 0;
+  int skipped_ = 0;
+  bool deep_ = false;
+};
+
+Json parse_bounded_post(std::string_view text, std::vector<bool>& too_deep) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  Json root;
+  BoundedPost reader(root, first != std::string_view::npos && text[first] == '[' ? 1 : 0, too_deep);
+  if (!Json::sax_parse(text, &reader)) return Json(Json::value_t::discarded);
+  return root;
+}
+
 }  // namespace
 
 std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token) {
-  auto message = Json::parse(text, nullptr, false);
-  return message_of(message, token);
+  std::vector<bool> too_deep;
+  auto message = parse_bounded_post(text, too_deep);
+  return message_of(message, token, !too_deep.empty() && too_deep.back());
 }
 
 std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token) {
-  auto post = Json::parse(text, nullptr, false);
+  std::vector<bool> too_deep;
+  auto post = parse_bounded_post(text, too_deep);
   std::vector<PageMessage> out;
   if (post.is_array()) {
     out.reserve(post.size());
+    std::size_t index = 0;
     for (auto& message : post) {
-      if (auto parsed = message_of(message, token)) out.push_back(std::move(*parsed));
+      const bool deep = index < too_deep.size() && too_deep[index];
+      ++index;
+      if (auto parsed = message_of(message, token, deep)) out.push_back(std::move(*parsed));
     }
-  } else if (auto parsed = message_of(post, token)) {
+  } else if (auto parsed = message_of(post, token, !too_deep.empty() && too_deep.back())) {
     out.push_back(std::move(*parsed));
   }
   return out;

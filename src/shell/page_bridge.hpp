@@ -1,6 +1,7 @@
 #pragma once
 // The page side of the shell's command channel: the script injected into every app page, the
 // messages it posts and the scripts that answer them (see docs/page-bridge.md).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,16 @@ inline constexpr const char* APP_SCHEME = "tovri";
 inline constexpr const char* APP_HOST = "localhost";
 inline constexpr const char* APP_ORIGIN = "tovri://localhost";
 
-// The bridge for the window `label`. Every message it posts carries `token`, which only the
-// injected script knows, so frames of other origins cannot speak for the page.
-std::string page_bridge_script(std::string_view label, std::string_view token);
+// The page build's bridge (web/src/bridge/page-bridge.ts, built to PAGE_BRIDGE_ASSET) defines the
+// function PAGE_BRIDGE_ENTRY, which the injected script calls.
+inline constexpr std::string_view PAGE_BRIDGE_ASSET = "/page-bridge.js";
+inline constexpr std::string_view PAGE_BRIDGE_ENTRY = "installPageBridge";
+
+// The script injected into the window `label`: the bridge's `source`, installed. Every message it
+// posts carries `token`, which only the injected script knows, so frames of other origins cannot
+// speak for the page.
+std::string page_bridge_script(std::string_view source, std::string_view label,
+                               std::string_view token);
 
 // True for an address on the app's own origin ("tovri://localhost/...").
 bool is_app_page(std::string_view uri);
@@ -32,6 +40,11 @@ struct PageMessage {
   Json args;                         // an object
   std::optional<std::string> error;  // set when the call itself is malformed
 };
+
+// How deep a call's message may nest, the message itself being level 1: the message, its `args`
+// and a value of 511 levels, as deep as a settings store keeps. A deeper call is refused with an
+// error, and nothing of its deep part is built.
+inline constexpr std::size_t MAX_CALL_DEPTH = 513;
 
 // A posted message; nothing when it was not posted by the bridge (not JSON, a wrong token) or has
 // an id that is not a whole number.

@@ -1,5 +1,6 @@
 #include "shell/settings_store.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdio>
@@ -8,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "hook/title_memo.hpp"
 #include "json/json_value.hpp"
 #include "platform/file_ops.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
+#include "platform/regular_file.hpp"
 #include "shell/invalid_args.hpp"
 #include "shell/page_bridge.hpp"
 #include "text/utf8.hpp"
@@ -39,25 +42,19 @@ const Json* find_arg(const Json& args, const char* key) {
   return it == args.end() ? nullptr : &*it;
 }
 
-std::string file_error_text(const FileError& error) {
-  if (!error.os_code) return error.message;
-  return error.message + " (os error " + std::to_string(*error.os_code) + ")";
-}
-
 // Writes the whole file beside its final place, flushes it and renames it over (flushing the
 // folder too), so a reader or a crash sees the old file or the new one, never a part.
-std::optional<std::string> write_atomically(const std::filesystem::path& file,
-                                            const std::string& bytes) {
+Status write_atomically(const std::filesystem::path& file, const std::string& bytes) {
   if (!create_private_dir(file.parent_path())) {
-    return "cannot create the folder " + path_to_utf8(file.parent_path());
+    return Error{"cannot create the folder " + path_to_utf8(file.parent_path())};
   }
   std::filesystem::path temp = file;
   temp += ".tmp";
   FileResult error = write_file_flushed(temp, bytes, true);
   if (!error) error = replace_file(temp, file);
-  if (!error) return std::nullopt;
+  if (!error) return {};
   remove_file(temp);
-  return file_error_text(*error);
+  return Error{file_error_text(*error)};
 }
 
 // Deeper than `limit` levels of arrays and objects, counted on the text without recursion
@@ -136,13 +133,16 @@ FileResult keep_damaged_file(const std::filesystem::path& file) {
   return FileError{std::nullopt, "every name for keeping the damaged file is taken"};
 }
 
+// Far above what the pages keep; a larger file is refused rather than read whole.
+constexpr std::size_t MAX_STORE_FILE_BYTES = 8u * 1024 * 1024;
+
 StoreAnswer load(SettingsStores& stores, const Json& args) {
   const Json* path = find_arg(args, "path");
   if (path == nullptr || !path->is_string()) {
     return failure(invalid_args("path", "load", "expected a file name"));
   }
   const std::string name = path->get<std::string>();
-  if (auto error = store_file_name_error(name)) return failure(*error);
+  if (auto named = check_store_file_name(name); !named) return failure(named.error());
   const auto file = stores.folder / path_from_utf8(name);
   for (const auto& [id, store] : stores.open) {
     if (store.file == file) return success(id);
@@ -155,11 +155,19 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
   if (status.type() != std::filesystem::file_type::not_found) {
     if (ec) return failure("cannot read the store file " + name + ": " + ec.message());
     // A read error is refused, and the file left alone: starting empty would write over it.
-    std::string bytes;
-    if (auto error = read_file_bytes(file, bytes)) {
-      return failure("cannot read the store file " + name + ": " + file_error_text(*error));
+    // Never waits on a pipe nor reads a device without end; another user's file is damaged.
+    auto read =
+        read_regular_file_reporting(file, MAX_STORE_FILE_BYTES, Links::follow, Ownership::own);
+    if (!read.bytes && read.problem != FileProblem::not_own) {
+      const FileError error =
+          read.problem == FileProblem::unreadable
+              ? FileError{read.os_code,
+                          std::error_code(read.os_code, std::system_category()).message()}
+              : FileError{std::nullopt,
+                          file_problem_text(static_cast<int>(read.problem), MAX_STORE_FILE_BYTES)};
+      return failure("cannot read the store file " + name + ": " + file_error_text(error));
     }
-    if (auto values = read_store_values(bytes)) {
+    if (auto values = read.bytes ? read_store_values(*read.bytes) : std::nullopt) {
       store.values = std::move(*values);
     } else if (auto error = keep_damaged_file(file)) {
       return failure("cannot keep the damaged store file " + name +
@@ -183,7 +191,7 @@ StoreAnswer keys(SettingsStore& store, std::uint64_t, std::string_view, const Js
 
 StoreAnswer save(SettingsStore& store, std::uint64_t, std::string_view, const Json&) {
   store.changes += store.changes == store.saved_changes ? 1 : 0;  // an explicit save writes
-  if (auto error = save_store_if_changed(store)) return failure(*error);
+  if (auto saved = save_store_if_changed(store); !saved) return failure(saved.error());
   return success(nullptr);
 }
 
@@ -278,36 +286,57 @@ StoreAnswer run_command(SettingsStores& stores, std::string_view command, const 
 
 }  // namespace
 
-std::optional<std::string> store_file_name_error(std::string_view name) {
+void set_aside_foreign_files(const std::filesystem::path& folder) {
+  for (const auto& entry : foreign_entries(folder)) {
+    // Already set aside by an earlier start.
+    if (path_to_utf8(entry.filename()).find(".damaged-") != std::string::npos) continue;
+    (void)keep_damaged_file(entry);
+  }
+}
+
+Status check_store_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.size() > 255) {
-    return "invalid store file name `" + std::string(name) + "`";
+    return Error{"invalid store file name `" + std::string(name) + "`"};
   }
   for (char c : name) {
     if (c == '/' || c == '\\' || c == ':' || c == '\0') {
-      return "invalid store file name `" + std::string(name) +
-             "`: a store file is a plain file name in the data folder";
+      return Error{"invalid store file name `" + std::string(name) +
+                   "`: a store file is a plain file name in the data folder"};
     }
   }
-  return std::nullopt;
+  // The data folder holds the host's own files too (the hook port, the damaged files kept):
+  // a store opens only files of its own naming.
+  constexpr std::string_view SUFFIX = ".json";
+  const bool own_naming = name.size() > SUFFIX.size() &&
+                          name.substr(name.size() - SUFFIX.size()) == SUFFIX &&
+                          name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                   (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                          });
+  if (!own_naming || name == title_memo_beside("hook-port").string()) {
+    return Error{"invalid store file name `" + std::string(name) +
+                 "`: a store file is named like `prefs.json` (letters, digits, `.`, `_`, `-`)"};
+  }
+  return {};
 }
 
-Failure save_store_if_changed(SettingsStore& store) {
-  if (store.changes == store.saved_changes) return std::nullopt;
+Status save_store_if_changed(SettingsStore& store) {
+  if (store.changes == store.saved_changes) return {};
   const std::uint64_t changes = store.changes;
   try {
-    auto error = write_atomically(
+    auto written = write_atomically(
         store.file, store.values.dump(2, ' ', false, StoreJson::error_handler_t::replace) + "\n");
-    if (!error) store.saved_changes = changes;
-    return error;
+    if (written) store.saved_changes = changes;
+    return written;
   } catch (const std::exception& e) {  // runs from the loop's timer and at exit
-    return std::string(e.what());
+    return Error{e.what()};
   }
 }
 
 bool save_changed_stores(SettingsStores& stores) {
   bool all = true;
   for (auto& [id, store] : stores.open) {
-    if (save_store_if_changed(store)) all = false;
+    if (!save_store_if_changed(store)) all = false;
   }
   return all;
 }

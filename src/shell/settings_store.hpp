@@ -41,7 +41,8 @@ struct StoreAnswer {
 };
 
 // Runs one store command ("load", "get", "set", "has", "delete", "keys", "save") with its page
-// arguments; it never throws. `load` takes a file name in the data folder and gives the store's
+// arguments; it never throws. `load` takes a file name in the data folder ("<name>.json" of
+// letters, digits, ".", "_" and "-", not starting with ".") and gives the store's
 // id; loading a file that is open already gives its id again. A file that cannot be read is
 // refused and left alone; a damaged one (not UTF-8, not a JSON object, nested deeper than
 // MAX_JSON_DEPTH) is kept as "<name>.damaged-<time>" and the store starts empty.
@@ -51,12 +52,16 @@ StoreAnswer store_command(SettingsStores& stores, std::string_view command, cons
 std::vector<std::string_view> store_commands();
 
 // Writes the store's file when it changed since it was last written; the error text on failure.
-Failure save_store_if_changed(SettingsStore& store);
+Status save_store_if_changed(SettingsStore& store);
 
 // Writes every store that changed; false when one could not be written.
 bool save_changed_stores(SettingsStores& stores);
 
-// Why `name` cannot name a store file, or nothing when it can.
-std::optional<std::string> store_file_name_error(std::string_view name);
+// Sets aside, as damaged store files are, whatever in the data folder is not the user's own
+// (foreign_entries), so nothing another user planted there is read or written through.
+void set_aside_foreign_files(const std::filesystem::path& folder);
+
+// Success when `name` can name a store file, else why it cannot.
+Status check_store_file_name(std::string_view name);
 
 }  // namespace tovri

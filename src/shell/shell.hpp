@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/failure.hpp"
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -119,7 +119,7 @@ enum class WindowOp { show, hide, unminimize, focus, make_unfocusable };
 // window work out on its event-loop thread (and runs it at once when already there).
 struct ShellOps {
   // Raises `event` with `payload` on every web view of the window `label`.
-  std::function<Failure(const std::string& label, const std::string& event, const Json& payload)>
+  std::function<Status(const std::string& label, const std::string& event, const Json& payload)>
       emit_to;
   // Runs `work` on the event-loop thread, later.
   std::function<void(std::function<void()> work)> run_on_loop;
@@ -130,9 +130,9 @@ struct ShellOps {
 
   std::function<bool(const std::string& label)> has_window;
   // Builds a window; the error text when it cannot (a label that exists already, say).
-  std::function<Failure(const WindowSpec& spec)> build_window;
-  std::function<Failure(const std::string& label, WindowOp op)> window_op;
-  std::function<Failure(const std::string& label, const std::string& script)> eval;
+  std::function<Status(const WindowSpec& spec)> build_window;
+  std::function<Status(const std::string& label, WindowOp op)> window_op;
+  std::function<Status(const std::string& label, const std::string& script)> eval;
 };
 
 // A copyable, thread-safe handle of the running application.
@@ -144,7 +144,7 @@ class AppHandle {
   const ShellOps& ops() const { return *ops_; }
   bool valid() const { return ops_ != nullptr; }
 
-  Failure emit_to(const std::string& label, const std::string& event, const Json& payload) const {
+  Status emit_to(const std::string& label, const std::string& event, const Json& payload) const {
     return ops_->emit_to(label, event, payload);
   }
 

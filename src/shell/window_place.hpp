@@ -63,7 +63,39 @@ class WindowPlace {
     return moved();
   }
 
+  // Where the window really stands, read from the display server once its notices and the
+  // program's requests have gone quiet. A move the window manager refused or overrode, or one
+  // that a resize still carrying the old place undid, leaves no notice that differs from the last
+  // one told, so the requests alone would keep answering a place the window is not at. Gives the
+  // outer position to tell when it is not the one answered so far.
+  std::optional<PlacePoint> settled(PlaceRect client, FrameExtents frame) {
+    if (!known_) return std::nullopt;
+    const PlacePoint answered = asked_.empty() ? told_ : asked_.back();
+    client_ = client;
+    frame_ = frame;
+    asked_.clear();
+    told_ = seen_outer();
+    if (told_ == answered) return std::nullopt;
+    refused_ = true;
+    return told_;
+  }
+
+  // Whether the window manager takes no move of the program's (sway and weston under XWayland):
+  // none was seen done, and the window was seen short of one or put elsewhere. One that only
+  // keeps some places from the window (mutter, openbox: off the screen) is taken for one until
+  // it follows a move. Kept over unmaps: the window manager stays the same. The map itself says
+  // nothing: X has the window where it was asked until the window manager places it.
+  bool ignores_moves() const { return known_ && refused_ && !followed_; }
+
+  // Whether a reading of the client area at `client` is where the window is answered to be.
+  bool answers(const PlaceRect& client) const {
+    const PlacePoint answered = asked_.empty() ? told_ : asked_.back();
+    return PlacePoint{client.x - frame_.left, client.y - frame_.top} == answered;
+  }
+
   bool known() const { return known_; }
+  // Moves asked for whose notice has not come.
+  bool waiting() const { return !asked_.empty(); }
   // The client area as the last notice had it.
   const PlaceRect& seen_client() const { return client_; }
   const FrameExtents& frame() const { return frame_; }
@@ -84,8 +116,8 @@ class WindowPlace {
   }
 
  private:
-  // Moves asked for and not yet seen; a few, as notices may lag behind quick requests.
-  static constexpr std::size_t MAX_ASKED = 8;
+  // Moves asked for and not yet seen: a busy machine's notices lag a walking pet by seconds.
+  static constexpr std::size_t MAX_ASKED = 32;
 
   PlacePoint seen_outer() const { return {client_.x - frame_.left, client_.y - frame_.top}; }
 
@@ -98,10 +130,13 @@ class WindowPlace {
     auto own = std::find(asked_.begin(), asked_.end(), now);
     if (own != asked_.end()) {
       asked_.erase(asked_.begin(), own + 1);
+      followed_ = true;
       return std::nullopt;
     }
     // Moved by someone else: what was asked before no longer says where the window is.
     asked_.clear();
+    // Placed by the window manager before it ever took a move: its own place, not the program's.
+    if (!followed_) refused_ = true;
     return now;
   }
 
@@ -110,6 +145,8 @@ class WindowPlace {
   FrameExtents frame_;
   PlacePoint told_;  // the outer position last told or asked for
   std::vector<PlacePoint> asked_;
+  bool followed_ = false;  // a move asked for was seen done
+  bool refused_ = false;   // the window was seen short of a move asked for, or put elsewhere
 };
 
 }  // namespace tovri

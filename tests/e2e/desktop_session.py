@@ -1,7 +1,7 @@
 """The desktop around the pet in an end-to-end case: a real window manager (openbox), optionally
 a compositor (xcompmgr), screenshots and the real window geometry as X reports it.
 
-Use inside `xvfb-run`: the processes started here run in their own sessions and are ended by
+Use on an X server of its own (own_display.py): the processes started here run in their own sessions and are ended by
 their ids when the `with` block ends.
 """
 import ctypes
@@ -92,8 +92,9 @@ def _wait_managing():
     raise AssertionError("timed out waiting for openbox managing windows")
 
 
-def composited():
-    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection, as GDK asks."""
+def selection_owner(name):
+    """The window that owns the X selection `name` (bytes) on the display; 0 for none or no
+    display."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -104,11 +105,16 @@ def composited():
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(None)
     if not display:
-        return False
+        return 0
     try:
-        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0)) != 0
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, name, 0))
     finally:
         x11.XCloseDisplay(display)
+
+
+def composited():
+    """Whether a compositing manager owns the screen's _NET_WM_CM_S0 selection, as GDK asks."""
+    return selection_owner(b"_NET_WM_CM_S0") != 0
 
 
 def screenshot(path):

@@ -5,7 +5,8 @@ import signal
 import subprocess
 import time
 
-DEADLINE = 30.0
+# Generous: only a case that fails waits this long, and a loaded machine must still make it.
+DEADLINE = 60.0
 
 failures = []
 

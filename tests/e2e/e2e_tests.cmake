@@ -10,15 +10,16 @@ if(NOT TOVRI_SANITIZE)
   target_link_options(tovri-shell-test-host PRIVATE -static-libstdc++ -static-libgcc)
 endif()
 
-find_program(TOVRI_XVFB_RUN xvfb-run REQUIRED)
 find_program(TOVRI_PYTHON python3 REQUIRED)
+find_program(TOVRI_XVFB Xvfb REQUIRED)
+# Every desktop case on an X server of its own, whose number Xvfb picks itself (-displayfd): cases
+# run side by side with no lock between them.
+set(TOVRI_OWN_DISPLAY ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/own_display.py --)
 foreach(case bridge bridge_without_extension instance store windows scaled start_failures)
   add_test(NAME shell_e2e_${case}
-    COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-      ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_e2e.py ${case}
+    COMMAND ${TOVRI_OWN_DISPLAY} ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_e2e.py ${case}
       $<TARGET_FILE:tovri-shell-test-host> ${CMAKE_SOURCE_DIR}/tests/e2e/pages)
-  # xvfb-run -a picks a display number by looking: starts at the same moment would pick the same.
-  set_tests_properties(shell_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120)
+  set_tests_properties(shell_e2e_${case} PROPERTIES TIMEOUT 300)
 endforeach()
 
 # The relay starts like a small C program: the executable itself links no GUI library.
@@ -27,17 +28,17 @@ add_test(NAME tovri_links_no_gui_library
     $<TARGET_FILE:tovri>)
 
 # One end-to-end test per case of a script (`<script> <case> <tovri executable>`) under its own
-# Xvfb; screenshots go to e2e-artifacts/ in the build, and exit code 77 means skipped here.
+# Xvfb; screenshots go to e2e-artifacts/ in the build, and exit code 77 means skipped here. A case
+# spends most of its time waiting on the pet, so as many run at once as ctest has processors.
 function(tovri_e2e_cases script prefix)
   cmake_parse_arguments(E2E "" "TIMEOUT" "CASES" ${ARGN})
   if(NOT E2E_TIMEOUT)
-    set(E2E_TIMEOUT 120)
+    set(E2E_TIMEOUT 300)
   endif()
   foreach(case ${E2E_CASES})
     add_test(NAME ${prefix}_${case}
-      COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-        ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/${script} ${case} $<TARGET_FILE:tovri>)
-    set_tests_properties(${prefix}_${case} PROPERTIES RESOURCE_LOCK xvfb_display
+      COMMAND ${TOVRI_OWN_DISPLAY} ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/${script} ${case} $<TARGET_FILE:tovri>)
+    set_tests_properties(${prefix}_${case} PROPERTIES
       TIMEOUT ${E2E_TIMEOUT} SKIP_RETURN_CODE 77
       ENVIRONMENT "TOVRI_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
   endforeach()

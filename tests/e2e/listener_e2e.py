@@ -104,34 +104,29 @@ def case_flood(pet):
     pet.start()
     project = os.path.join(pet.root, "proj")
     os.mkdir(project)
-    # What a dump costs by itself on this machine (a debug build, maybe a busy one): the waits
-    # below see each relay through a dump, and only the relay's own delay is held to a second.
-    dump_cost = 0.0
-    for _ in range(3):
-        begun = time.monotonic()
-        done_count(pet)
-        dump_cost = max(dump_cost, time.monotonic() - begun)
+    # What a relay takes to be seen in a dump on this machine without the flood (a debug build,
+    # maybe a busy one): only what the flood adds to it is held to a second.
+    def relay_seen(n):
+        pet.relay("claude", "stop", {"session_id": f"s{n}", "cwd": project, "last_assistant_message": "Done."})
+        sent = time.monotonic()
+        # Each dump is one more connection through the same flood.
+        wait_until(lambda: done_count(pet) >= n, f"relay {n} arriving", timeout=60)
+        return time.monotonic() - sent
+
+    baseline = max(relay_seen(n) for n in range(1, 4))
     flood = subprocess.Popen(OTHER_USER + [sys.executable, "-c", FLOOD, str(pet.port)], start_new_session=True,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     try:
         ready = flood.stdout.readline().split()
         check_equal(ready, ["ready", "200"], "the other user holds 200 connections")
-        waits, relays = [], []
-        for i in range(1, 21):
-            start = time.monotonic()
-            pet.relay("claude", "stop", {"session_id": f"s{i}", "cwd": project, "last_assistant_message": "Done."})
-            sent = time.monotonic()
-            relays.append(sent - start)
-            # Each dump is one more connection through the same flood.
-            wait_until(lambda i=i: done_count(pet) >= i, f"relay {i} arriving", timeout=10)
-            waits.append(time.monotonic() - sent)
+        waits = [relay_seen(n) for n in range(4, 24)]
         slowest = max(waits)
-        print(f"relay run: slowest {max(relays):.3f} s; sent to seen in a dump: slowest {slowest:.3f} s, "
-              f"median {sorted(waits)[10]:.3f} s; a dump alone {dump_cost:.3f} s", flush=True)
-        check(slowest - dump_cost < 1.0,
+        print(f"sent to seen in a dump: slowest {slowest:.3f} s, median {sorted(waits)[10]:.3f} s; "
+              f"without the flood {baseline:.3f} s", flush=True)
+        check(slowest - baseline < 1.0,
               f"every relay arrives within a second under the flood (slowest {slowest:.3f} s, "
-              f"of which a dump {dump_cost:.3f} s)")
-        check_equal(done_count(pet), 20, "20 relays counted")
+              f"without it {baseline:.3f} s)")
+        check_equal(done_count(pet), 23, "23 relays counted")
         screenshot(os.path.join(artifacts_dir("listener_flood"), "after-flood.png"))
         flood.stdin.close()
         report = json.loads(flood.stdout.readline() or "{}")
@@ -148,6 +143,47 @@ def case_flood(pet):
     check(report.get("idle_closed", 0) >= 200, f"the idle connections were closed ({report.get('idle_closed')})")
     check(len(lives) >= 2, f"the dripper was closed again and again ({len(lives)} times)")
     check(longest < 2.0, f"no drip connection lives much past a second (longest {longest:.3f} s)")
+
+
+# Sends argv[3] valid hook messages to the pet as fast as it takes them, each on a connection of
+# its own, cycling over four conversations; prints the count sent.
+MESSAGE_FLOOD = r"""
+import json, socket, sys
+port, token, count = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+sent = 0
+for i in range(count):
+    m = {"agent": "claude", "detail": None, "project": "flood", "session": f"c{i % 4}",
+         "signal": "done", "title": f"t{i}", "token": token}
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+            s.sendall((json.dumps(m) + "\n").encode())
+        sent += 1
+    except OSError:
+        pass
+print(sent, flush=True)
+"""
+
+
+def case_message_flood(pet):
+    """20,000 valid messages in a row reach the page as a few events per conversation: it keeps
+    answering, and a message after the flood is seen at once."""
+    pet.write_prefs({"welcomed": True})
+    pet.start()
+    begun = time.monotonic()
+    flood = subprocess.run([sys.executable, "-c", MESSAGE_FLOOD, str(pet.port), pet.token, "20000"],
+                           capture_output=True, text=True, timeout=600)
+    flood_time = time.monotonic() - begun
+    check_equal(flood.stdout.strip(), "20000", "every message of the flood was taken")
+    after = time.monotonic()
+    counted = wait_until(lambda: done_count(pet) or None, "the page answering after the flood", timeout=30)
+    answered = time.monotonic() - after
+    print(f"flood of 20000 sent in {flood_time:.1f} s; the page answered {answered:.2f} s after it, "
+          f"having celebrated {counted} times", flush=True)
+    check(counted < 2000, f"the flood was coalesced before the page ({counted} celebrations of 20000)")
+    pet.send({"agent": "claude", "detail": None, "project": "after", "session": "last", "signal": "done",
+              "title": "after the flood"})
+    wait_until(lambda: done_count(pet) >= counted + 1 or None, "the message after the flood", timeout=10)
+    screenshot(os.path.join(artifacts_dir("listener_message_flood"), "after-flood.png"))
 
 
 def launch(pet):
@@ -251,7 +287,7 @@ def case_planted_links(pet):
     wait_until(lambda: done_count(pet) == 1, "the relay arriving through the new file")
 
 
-CASES = {"flood": case_flood, "port_file": case_port_file, "planted_links": case_planted_links}
+CASES = {"flood": case_flood, "message_flood": case_message_flood, "port_file": case_port_file, "planted_links": case_planted_links}
 
 if __name__ == "__main__":
     run_case(CASES)

@@ -139,7 +139,7 @@ def check_bubble(pet, area, key, place, shots, lang):
         return sides_are_white(shot, box["x"], box["y"] + 5, box["w"], box["h"] - 10)
 
     try:
-        wait_until(shown, "the bubble on the screen", timeout=5)
+        wait_until(shown, "the bubble on the screen", timeout=20)
     except AssertionError:
         check(False, f"{what}: the screenshot shows both sides of the box")
 

@@ -3,6 +3,8 @@
 milliseconds apart, the button held through a pause, then let go. Under openbox alone (a shaped
 window), under openbox with xcompmgr and with no window manager, the window stays exactly as far
 from where it began as the pointer moved: during the drag, at the drop and in the page's idea.
+A pet whose window was moved by someone else before it moved it itself hands its drag to the
+window manager's own move, and ends it although only openbox gets the release.
 
     pet_drag_e2e.py <case> <tovri executable>
 """
@@ -41,9 +43,19 @@ def window_at(pet, window, want, what):
         return seen["real"] == want and seen["page"] == want
 
     try:
-        wait_until(probe, what, timeout=5)
+        wait_until(probe, what, timeout=20)
     except AssertionError:
         check(False, f"{what}: X has {seen.get('real')}, the page {seen.get('page')}, the pointer moved it to {want}")
+
+
+def check_dropped(pet, window, at, out):
+    """The window where the drop left it, that place stored, and the pet at rest there."""
+    window_at(pet, window, at, "the drop")
+    wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]},
+               "the dropped position stored", timeout=20)
+    pet.wait_state(lambda s: s.get("action") is None, "the pet at rest after the drop")
+    settle()
+    screenshot(os.path.join(out, "dropped.png"))
 
 
 def drag(pet, window_manager, compositor, case):
@@ -71,24 +83,55 @@ def drag(pet, window_manager, compositor, case):
         finally:
             xdotool("mouseup", 1)
         dropped = (START[0] + point[0] - body[0], START[1] + point[1] - body[1])
-        window_at(pet, window, dropped, "the drop")
-        wait_until(lambda: pet.prefs().get("position") == {"x": dropped[0], "y": dropped[1]},
-                   "the dropped position stored", timeout=5)
-        pet.wait_state(lambda s: s.get("action") is None, "the pet at rest after the drop")
-        settle()
-        screenshot(os.path.join(out, "dropped.png"))
+        check_dropped(pet, window, dropped, out)
         # The pet under the pointer again: a click on its body is its own.
         point_at(pet, screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW), True)
+        mark = pet.acted_count()
         xdotool("click", 1)
-        s = pet.wait_state(lambda s: s.get("action") == "jump", "a click on the dropped pet")
-        check_equal(s.get("action"), "jump", "a click on the body after the drop")
+        pet.wait_acted("jump", "a click on the body after the drop", after=mark)
         xdotool("mousemove", 5, 5)
+
+
+def carried(pet):
+    """A window moved by someone else before any move of the pet's own is taken for one whose
+    window manager ignores the pet's moves: the drag goes through openbox's own move, whose
+    release only openbox gets, and the drop is kept where openbox put the window."""
+    out = artifacts_dir("drag_carried")
+    with Desktop(window_manager=True, compositor=False):
+        pet.write_prefs({"welcomed": True, "position": {"x": START[0], "y": START[1]}})
+        pet.start()
+        window = pet_window(pet)
+        window_at(pet, window, START, "the start")
+        moved = (START[0] - 100, START[1] + 50)
+        xdotool("windowmove", window, *moved)
+        window_at(pet, window, moved, "moved by someone else")
+        pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+        body = screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW)
+        point_at(pet, body, True)
+        xdotool("mousedown", 1)
+        try:
+            # The page takes the first step for a drag and hands it over; openbox's move starts
+            # from where the pointer is then.
+            point = hand_moves(body, (-8, 0), 2)
+            pet.wait_state(lambda s: tuple(s["win"]["winPos"].values()) != moved, "the drag begun")
+            point = hand_moves(point, (-300, -100), 20)
+            # openbox's move keeps the window under the pointer from the press on.
+            want = (moved[0] - 308, moved[1] - 100)
+            wait_until(lambda: geometry(window)[:2] == want, f"the window carried to {want}", timeout=20)
+            page = tuple(pet.state()["win"]["winPos"].values())
+            check(page != want, f"the page left the moves to openbox: it has the window at {page}")
+            settle()
+            screenshot(os.path.join(out, "held.png"))
+        finally:
+            xdotool("mouseup", 1)
+        check_dropped(pet, window, want, out)
 
 
 CASES = {
     "openbox": lambda pet: drag(pet, True, False, "drag_openbox"),
     "composited": lambda pet: drag(pet, True, True, "drag_composited"),
     "bare": lambda pet: drag(pet, False, False, "drag_bare"),
+    "carried": carried,
 }
 
 if __name__ == "__main__":

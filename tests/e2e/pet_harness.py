@@ -20,6 +20,8 @@ from e2e_checks import check, check_equal, failures, wait_until
 
 SCREEN_W, SCREEN_H = 1280, 800
 GROUND = (0x8C, 0x94, 0x99)
+# How long a state is waited for: long enough for a machine at twice its cores' load.
+STATE_DEADLINE = 30
 
 
 class Pet:
@@ -80,11 +82,13 @@ class Pet:
         # The page answers dumps while it starts; start-up has ended once the sprite is drawn.
         wait_until(lambda: self.try_dump() and self.sprite_pixels() > 0, "the end of start-up")
 
-    def sprite_pixels(self):
-        try:
-            _, _, rows = png_pixels(os.path.join(self.debug, "pet.png"))
-        except (OSError, AssertionError, zlib.error, struct.error):
-            return 0
+    def sprite_pixels(self, rows=None):
+        """The pixels of the sprite in the last dump's picture (or in `rows` read from it)."""
+        if rows is None:
+            try:
+                _, _, rows = png_pixels(os.path.join(self.debug, "pet.png"))
+            except (OSError, AssertionError, zlib.error, struct.error):
+                return 0
         return sum(1 for y in range(44, len(rows)) for px in rows[y] if px != GROUND)
 
     def stop(self):
@@ -124,7 +128,7 @@ class Pet:
 
     def relay(self, agent, event, payload):
         done = subprocess.run([self.exe, "--tovri-hook", agent, event], input=json.dumps(payload).encode(),
-                              env=self.env, cwd=self.root, timeout=10, capture_output=True)
+                              env=self.env, cwd=self.root, timeout=60, capture_output=True)
         check_equal(done.returncode, 0, f"relay {agent} {event} exit code")
 
     def try_dump(self):
@@ -156,10 +160,59 @@ class Pet:
             return last if predicate(last) else None
 
         try:
-            return wait_until(probe, what, timeout=10)
+            return wait_until(probe, what, timeout=STATE_DEADLINE)
         except AssertionError:
             check(False, f"{what}; last state bubble={last.get('bubble')!r} win={last.get('win')!r}")
             return last
+
+    def said_count(self):
+        """The number of the newest bubble the pet has said, 0 before the first."""
+        said = self.state().get("said") or []
+        return said[-1]["n"] if said else 0
+
+    def acted_count(self):
+        """The number of the last action the pet started, from the dump's record (0: none yet)."""
+        acted = (self.try_dump() or {}).get("acted") or []
+        return acted[-1]["n"] if acted else 0
+
+    @staticmethod
+    def acted_since(state, after):
+        """The kinds of the actions a dump's record holds after number `after`, oldest first."""
+        return [a["kind"] for a in (state or {}).get("acted") or [] if a["n"] > after]
+
+    def wait_acted(self, kind, what, after=0):
+        """True once the pet started an action of `kind` after number `after`, read from the dump's
+        record: a jump lasts well under a second, and a loaded machine may dump less often."""
+        seen = {}
+
+        def probe():
+            nonlocal seen
+            seen = self.try_dump() or seen
+            return kind in self.acted_since(seen, after) or None
+
+        try:
+            return wait_until(probe, what, timeout=STATE_DEADLINE)
+        except AssertionError:
+            check(False, f"{what}; started since: {self.acted_since(seen, after)!r}; "
+                         f"passThrough {seen.get('passThrough')}, petting {seen.get('petting')}, "
+                         f"cursor {seen.get('cursor')}")
+            return False
+
+    def wait_said(self, predicate, what, after=0):
+        """The first bubble said after number `after` that `predicate` takes, read from the dump's
+        record of what was said: a bubble shown for a moment is not missed between two dumps."""
+        seen = []
+
+        def probe():
+            nonlocal seen
+            seen = [b for b in (self.try_dump() or {}).get("said") or [] if b["n"] > after]
+            return next((b for b in seen if predicate(b)), None)
+
+        try:
+            return wait_until(probe, what, timeout=STATE_DEADLINE)
+        except AssertionError:
+            check(False, f"{what}; said {[(b.get('caption'), b['text']) for b in seen]!r}")
+            return {}
 
 
 def png_pixels(path):

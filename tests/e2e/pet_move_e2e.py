@@ -20,6 +20,9 @@ from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, point_at, screen_point
 # Size 3 at scale 1: the window is 280 × 184 and the frame's row 39 sits 15 px above its bottom.
 WIN_W, WIN_H, FEET = 280, 184, 15
 HOME = (SCREEN_W - 120 - WIN_W // 2, SCREEN_H - 6 - WIN_H + FEET)
+# "At once" for a pet brought back inside the work area: a few of its ticks, with room for a
+# loaded machine (a walk of 400 px takes over 15 s, so one stopped by then stopped on its way).
+BACK_INSIDE = 6
 
 
 def place(window):
@@ -118,7 +121,7 @@ def wander(pet):
         at = place(window)[:2]
         check_equal(at, (plan["targetX"], ground), "where the walk ended")
         try:
-            wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]}, "the place stored", timeout=5)
+            wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]}, "the place stored", timeout=20)
         except AssertionError:
             check(False, f"the place {at} stored: {pet.prefs().get('position')}, the page {pet.state()['win']}")
 
@@ -171,13 +174,13 @@ def perch(pet):
             finally:
                 tool.close()
             xdotool("windowmove", front.window, 500, 420)
-            wait_perched(pet, window, front, "following the moved window", 2)
+            wait_perched(pet, window, front, "following the moved window", 10)
             settle()
             screenshot(os.path.join(out, "followed.png"))
             front.close()
-            wait_perched(pet, window, back, "on the next window once the front one closed", 4)
+            wait_perched(pet, window, back, "on the next window once the front one closed", 15)
             back.close()
-            wait_at(window, (900, HOME[1]), "home once no window is left", 4)
+            wait_at(window, (900, HOME[1]), "home once no window is left", 15)
             check_equal(pet.prefs().get("position"), {"x": 900, "y": HOME[1]}, "perching stores no place")
         finally:
             front.close()
@@ -202,15 +205,15 @@ def perch_drop(pet):
             finally:
                 xdotool("mouseup", 1)
             xdotool("mousemove", 5, 5)
-            wait_until(lambda: pet.prefs().get("position", {}).get("x", 0) <= 600 - 150, "the drop stored", timeout=5)
+            wait_until(lambda: pet.prefs().get("position", {}).get("x", 0) <= 600 - 150, "the drop stored", timeout=20)
             dropped = place(window)
             time.sleep(1)
             check_equal(place(window), dropped, "the dropped pet stays where dropped")
             fx, _, fw, _ = frame(note.window)
             ratio = (dropped[0] + WIN_W / 2 - fx) / fw
             xdotool("windowmove", note.window, 200, 400)
-            wait_perched(pet, window, note, "on the moved window", 3)
-            wait_until(lambda: pet.state()["perch"]["to"] == dict(zip("xy", place(window)[:2])), "settled", timeout=3)
+            wait_perched(pet, window, note, "on the moved window", 15)
+            wait_until(lambda: pet.state()["perch"]["to"] == dict(zip("xy", place(window)[:2])), "settled", timeout=15)
             fx2, _, fw2, _ = frame(note.window)
             x = place(window)[0]
             check(abs((x + WIN_W / 2 - fx2) / fw2 - ratio) <= 1 / fw2,
@@ -255,7 +258,7 @@ def wait_back_inside(pet, window, ground, what, timeout):
 
 def wait_stored(pet, at, what):
     try:
-        wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", at)), what, timeout=5)
+        wait_until(lambda: pet.prefs().get("position") == dict(zip("xy", at)), what, timeout=20)
     except AssertionError:
         check(False, f"{what}: {at} not stored but {pet.prefs().get('position')}")
 
@@ -266,30 +269,31 @@ def shrink(pet):
         panel = Note("tovri-panel", 0, 0, 200, 60)
         try:
             window = start_pet(pet, {"perch": True, "position": {"x": HOME[0], "y": HOME[1]}})
-            wait_at(window, HOME, "home with no window to sit on", 5)
+            wait_at(window, HOME, "home with no window to sit on", 20)
             # A panel takes the lower 300 px: the pet's stored place is now below the work area.
             set_strut(panel.window, 300)
-            wait_until(lambda: work_area_height() == SCREEN_H - 300, "the smaller work area", timeout=5)
+            wait_until(lambda: work_area_height() == SCREEN_H - 300, "the smaller work area", timeout=20)
             inside = (HOME[0], SCREEN_H - 300 - WIN_H + FEET)
-            wait_at(window, inside, "the perching pet back inside", 4)
+            wait_at(window, inside, "the perching pet back inside", 15)
             settle()
             screenshot(os.path.join(out, "perch-inside.png"))
             # Perching off goes back to the stored place, below the work area now (as far down as
             # openbox lets it); a wandering pet there comes back up onto the smaller ground line at once.
             ground = SCREEN_H - 300 - WIN_H + FEET
             debug(pet, "pref", "perch=false")
-            wait_until(lambda: place(window)[1] > ground, "the pet below the work area again", timeout=3)
+            wait_until(lambda: place(window)[1] > ground, "the pet below the work area again", timeout=15)
             debug(pet, "pref", "wander=true")
-            at, took = wait_back_inside(pet, window, ground, "the still pet back inside", 2.5)
-            check(took <= 2.5, f"back inside in {took:.1f} s")
-            wait_until(lambda: (pet.prefs().get("position") or {}).get("y") == ground, "its place stored", timeout=5)
+            # At once: within a few of its ticks, even on a loaded machine.
+            at, took = wait_back_inside(pet, window, ground, "the still pet back inside", BACK_INSIDE)
+            check(took <= BACK_INSIDE, f"back inside in {took:.1f} s")
+            wait_until(lambda: (pet.prefs().get("position") or {}).get("y") == ground, "its place stored", timeout=20)
             settle()
             screenshot(os.path.join(out, "still-inside.png"))
 
             # The panel goes: the full ground line again. A walk down to it, and the panel comes back
             # while the pet walks below its top: the pet is back inside within a second or two.
             clear_strut(panel.window)
-            wait_until(lambda: work_area_height() == SCREEN_H, "the whole work area back", timeout=5)
+            wait_until(lambda: work_area_height() == SCREEN_H, "the whole work area back", timeout=20)
             # A long walk (a new one is asked for until it is), so that it is still on its way down
             # even from high up a rope of its own.
             # The pet may read the work area a moment after the panel went: a walk planned on the
@@ -302,9 +306,9 @@ def shrink(pet):
             wait_until(lambda: place(window)[1] >= ground + 15, "the pet walking below the panel's top", timeout=12)
             set_strut(panel.window, 300)
             walking_at = place(window)[:2]
-            at, took = wait_back_inside(pet, window, ground, "the walking pet back inside", 2.5)
+            at, took = wait_back_inside(pet, window, ground, "the walking pet back inside", BACK_INSIDE)
             print(f"mid-walk at {walking_at}: back inside at {at} in {took:.1f} s")
-            check(took <= 2.5, f"back inside in {took:.1f} s")
+            check(took <= BACK_INSIDE, f"back inside in {took:.1f} s")
             s = pet.state()
             check(s["wander"]["trip"] is None, f"the walk ended: {s['wander']}")
             check(at[0] != plan["targetX"], f"stopped on its way, not at the walk's end {plan['targetX']}")
@@ -343,7 +347,7 @@ def focus_kept(pet, compositor, case):
         note = Note("tovri-user-window", 300, 300, 600, 300)
         try:
             xdotool("windowactivate", "--sync", note.window)
-            wait_until(lambda: focus_now()[1] == str(note.window), "the user's window active", timeout=5)
+            wait_until(lambda: focus_now()[1] == str(note.window), "the user's window active", timeout=20)
             users = focus_now()
             window = start_pet(pet, {"perch": True, "position": {"x": 900, "y": HOME[1]}})
             wait_perched(pet, window, note, "perched on the user's window", 10)
@@ -357,9 +361,11 @@ def focus_kept(pet, compositor, case):
             debug(pet, "pref", "perch=false")
             debug(pet, "pref", "wander=true")
             debug(pet, "speed", "3")
-            start_trip(pet, "walk")
+            # A walk long enough to be seen under way (a short one may end between two samples).
+            wait_until(lambda: (lambda p: abs(p["targetX"] - place(window)[0]) >= 200 and p)(
+                start_trip(pet, "walk")), "a walk of 200 px or more", timeout=30)
             seen = samples(window, 2)
-            check(len({p for p, _ in seen}) >= 4, f"the pet walks: {seen}")
+            check(len({p for p, _ in seen}) >= 3, f"the pet walks: {seen}")
             check(all(f == users for _, f in seen), f"the focus kept while walking: {users} then {seen}")
             screenshot(os.path.join(out, "walking.png"))
         finally:

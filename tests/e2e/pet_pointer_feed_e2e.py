@@ -1,35 +1,17 @@
 #!/usr/bin/env python3
 """The pointer feed through the real executable under Xvfb: the pet's eyes follow the pointer
-(the debug dump's `cursor`), the last place of a quick burst of moves arrives, and the host's
-own threads sleep while the pointer stands still.
+(the debug dump's `cursor`), the last place of a quick burst of moves arrives, and it follows again
+after a rest.
 
     pet_pointer_feed_e2e.py <case> <tovri executable>
 """
-import os
 import time
 
-from e2e_checks import check
+from desktop_session import geometry, window_ids
+from e2e_checks import check_equal, wait_until
 from pet_harness import run_case, xdotool
-
-
-def own_thread_runs(pid):
-    """How often the host's unnamed threads (ours; the toolkit's and WebKit's carry names) were
-    put on a processor, main thread left out, from the scheduler's count."""
-    with open(f"/proc/{pid}/comm") as f:
-        own = f.read().strip()
-    runs = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        if int(task) == pid:
-            continue
-        try:
-            with open(f"/proc/{pid}/task/{task}/comm") as f:
-                if f.read().strip() != own:
-                    continue
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                runs += int(f.read().split()[2])
-        except OSError:
-            pass  # the thread ended
-    return runs
+from pet_shape_e2e import _X
+from pet_window_e2e import BODY_ROW, FRAME_W, ClickCatcher, screen_point
 
 
 def case_eyes(pet):
@@ -44,20 +26,49 @@ def case_eyes(pet):
     xdotool(*["mousemove_relative", 10, 5] * 40)
     pet.wait_state(lambda s: s["cursor"] == {"x": 600, "y": 350}, "the burst's last place")
 
-    # Still: the pointer thread sleeps on the X connection instead of asking every 33 ms
-    # (about 45 wake-ups in this span): two checks at most, and room for one other wake-up of
-    # a thread of ours.
-    time.sleep(0.3)
-    before = own_thread_runs(pet.proc.pid)
+    # A rest, in which the feed sleeps on its X connection (how rarely it wakes is measured by
+    # bench/pointer-still), then a move it must wake for.
     time.sleep(1.5)
-    runs = own_thread_runs(pet.proc.pid) - before
-    check(runs <= 3, f"the host's own threads woke {runs} times while the pointer stood still")
-
     xdotool("mousemove_relative", 40, 50)
     pet.wait_state(lambda s: s["cursor"] == {"x": 640, "y": 400}, "the eyes follow again")
 
 
-CASES = {"eyes": case_eyes}
+def case_resting(pet):
+    """Started under a pointer that never moves: the pet reads it, so its eyes are on it, and once
+    the entrance drop has brought the body under it, a click there is the pet's own."""
+    position = {"x": 600, "y": 450}
+    pet.write_prefs({"welcomed": True, "position": position})
+    pet.start()
+    window = wait_until(lambda: window_ids(pid=pet.proc.pid), "the pet window")[0]
+    pet.wait_state(lambda s: s["wander"]["now"] >= 3, "the entrance drop over")
+    body = screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW)
+    # A client of the server's own, so it does not reset (and centre the pointer) between the pets.
+    held = _X()
+    catcher = None
+    try:
+        xdotool("mousemove", *body)
+        pet.stop()
+        # Below the pet: counts the clicks that fall through it.
+        catcher = ClickCatcher()
+        pet.write_prefs({"welcomed": True, "position": position})
+        pet.start()
+        pet.wait_state(lambda s: s["cursor"] == {"x": body[0], "y": body[1]} and s["wander"]["now"] >= 3,
+                       "the resting pointer read")
+        pet.wait_state(lambda s: s["passThrough"] is False, "clicks caught on the body under the still pointer")
+        mark = pet.acted_count()
+        xdotool("click", 1)
+
+        def jumped():
+            return "jump" in pet.acted_since(pet.state(), mark)
+        wait_until(lambda: jumped() or catcher.count() > 0 or None, "the click taken or passed")
+        check_equal((jumped(), catcher.count()), (True, 0), "a click on the body: the pet's jump, no press below")
+    finally:
+        if catcher:
+            catcher.close()
+        held.close()
+
+
+CASES = {"eyes": case_eyes, "resting": case_resting}
 
 if __name__ == "__main__":
     run_case(CASES)

@@ -10,6 +10,7 @@ import ctypes
 import ctypes.util
 import os
 import subprocess
+import threading
 import time
 
 from desktop_session import Desktop, artifacts_dir, composited, geometry, settle, window_ids
@@ -157,6 +158,90 @@ class _X:
         rgb = bytearray(SCREEN_W * SCREEN_H * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
         return bytes(rgb)
+
+
+class Grabs(threading.Thread):
+    """Grabs the screen where the window stands, one grab after another on a connection of its
+    own, until stopped: in each, the pure black pixels (none is the desktop's or the pet's) and the
+    highest row that is not the desktop's pattern. A record of what the screen showed, frame by
+    frame, rather than one moment of it."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.window = None
+        self.running = True
+        self.lock = threading.Lock()
+        self.grabs = []  # (black pixels, top drawn row) per grab
+        self.worst = None  # (black, geometry, raw) of the grab with the most black
+
+    def run(self):
+        x = _X()
+        try:
+            while self.running:
+                if self.window is None:
+                    time.sleep(0.005)
+                    continue
+                self._grab(x)
+        finally:
+            x.close()
+
+    def _grab(self, x):
+        wx, wy, w, h = x.geometry(self.window)
+        left, top = max(0, wx), max(0, wy)
+        right, bottom = min(SCREEN_W, wx + w), min(SCREEN_H, wy + h)
+        if right <= left or bottom <= top:
+            return
+        ALL_PLANES, Z_PIXMAP = 0xFFFFFFFF, 2
+        image = x.x11.XGetImage(x.display, x.root, left, top, right - left, bottom - top, ALL_PLANES, Z_PIXMAP)
+        if not image:
+            return
+        im = image.contents
+        raw = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        stride, width, height = im.bytes_per_line, im.width, im.height
+        x.x11.XFree(im.data)
+        x.x11.XFree(image)
+        pixels = memoryview(raw).cast("I")
+        black, drawn_top = 0, None
+        for row in range(height):
+            line = pixels[row * stride // 4:row * stride // 4 + width]
+            sy = top + row
+            pattern = ROOT_PIXELS[sy % (2 * TILE)][left:right]
+            if line == pattern:
+                continue
+            if drawn_top is None:
+                drawn_top = sy - wy
+            black += sum(1 for v in line if not v & 0xFFFFFF)
+        with self.lock:
+            self.grabs.append((black, drawn_top))
+            if black and (self.worst is None or black > self.worst[0]):
+                self.worst = (black, (left, top, width, height), raw, stride)
+
+    def take(self):
+        """The grabs since the last take, and the worst of them."""
+        with self.lock:
+            grabs, worst = self.grabs, self.worst
+            self.grabs, self.worst = [], None
+        return grabs, worst
+
+    def stop(self):
+        self.running = False
+        self.join(timeout=20)
+
+
+ROOT_PIXELS = [memoryview(bytes(b for x in range(SCREEN_W) for b in (*reversed(root_colour(x, y)), 0))).cast("I")
+               for y in range(2 * TILE)]
+
+
+def save_grab(worst, path):
+    """The worst grab as a picture, for a look at what flashed."""
+    _, (_, _, width, height), raw, stride = worst
+    rgb = bytearray()
+    for row in range(height):
+        line = raw[row * stride:row * stride + width * 4]
+        rgb += bytes(c for i in range(0, len(line), 4) for c in (line[i + 2], line[i + 1], line[i]))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    subprocess.run(["convert", "-size", f"{width}x{height}", "-depth", "8", "rgb:-", path], input=bytes(rgb),
+                   check=True, timeout=20)
 
 
 def bounding_shape(window):
@@ -397,7 +482,58 @@ def case_switch(pet):
         check_sprite(shot, "compositor ended")
 
 
-CASES = {"bare": case_bare, "openbox": case_openbox, "composited": case_composited, "switch": case_switch}
+def check_no_flash(pet, out):
+    """Grabs the screen through the entrance drop and eight jumps at clicks held as a hand holds
+    them: no grab shows a black pixel where the window stands."""
+    paint_root()
+    pet.write_prefs({"welcomed": True, "position": {"x": 500, "y": 400}})
+    grabs = Grabs()
+    grabs.start()
+    try:
+        pet.start()
+        grabs.window = pet_window(pet)
+        pet.wait_state(lambda s: s["wander"]["now"] >= 3, "the entrance drop over")
+        drop, worst = grabs.take()
+        if worst:
+            save_grab(worst, os.path.join(out, "drop.png"))
+        check(len(drop) >= 10, f"the drop grabbed {len(drop)} times")
+        check_equal(sum(1 for black, _ in drop if black), 0,
+                    f"grabs of the drop with black pixels, of {len(drop)} (the worst {worst and worst[0]} pixels)")
+        # At rest the sprite's top row is the ear tips.
+        at_rest = min(top for _, top in drop[-3:] if top is not None)
+        real = geometry(grabs.window)
+        body = (real[0] + real[2] // 2, real[1] + real[3] - 14 * UNIT)
+        xdotool("mousemove", *body)
+        xdotool("mousemove", body[0] + 1, body[1])
+        pet.wait_state(lambda s: s["passThrough"] is False, "the pet takes the pointer")
+        for hold in (0.05, 0.1, 0.15, 0.2, 0.05, 0.1, 0.15, 0.2):
+            xdotool("mousedown", 1, "sleep", hold, "mouseup", 1)
+            # A jump lasts 0.72 s.
+            time.sleep(0.9)
+        jumps, worst = grabs.take()
+        if worst:
+            save_grab(worst, os.path.join(out, "jumps.png"))
+        highest = min((top for _, top in jumps if top is not None), default=at_rest)
+        check(highest < at_rest - 4 * UNIT, f"the grabs saw the sprite jump (top {highest} against {at_rest} at rest)")
+        check_equal(sum(1 for black, _ in jumps if black), 0,
+                    f"grabs of the jumps with black pixels, of {len(jumps)} (the worst {worst and worst[0]} pixels)")
+    finally:
+        grabs.stop()
+    xdotool("mousemove", 5, 5)
+
+
+def case_flashes(pet):
+    with Desktop(window_manager=True):
+        check_no_flash(pet, artifacts_dir("pet_shape_flashes"))
+
+
+def case_flashes_composited(pet):
+    with Desktop(window_manager=True, compositor=True):
+        check_no_flash(pet, artifacts_dir("pet_shape_flashes_composited"))
+
+
+CASES = {"bare": case_bare, "openbox": case_openbox, "composited": case_composited, "switch": case_switch,
+         "flashes": case_flashes, "flashes_composited": case_flashes_composited}
 
 if __name__ == "__main__":
     run_case(CASES)

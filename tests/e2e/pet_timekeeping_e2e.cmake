@@ -6,3 +6,6 @@ foreach(case rain failures focus stats)
     "TOVRI_E2E_WEATHER_ORIGIN=${TOVRI_WEATHER_ORIGIN}"
     "TOVRI_E2E_AIR_QUALITY_ORIGIN=${TOVRI_AIR_QUALITY_ORIGIN}")
 endforeach()
+# The weather stand-ins listen on the fixed ports this build was given: one case at a time.
+set_tests_properties(pet_timekeeping_e2e_rain pet_timekeeping_e2e_failures PROPERTIES
+  RESOURCE_LOCK weather_ports)

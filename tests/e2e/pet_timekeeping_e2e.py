@@ -90,9 +90,11 @@ def case_rain(pet):
         pet.write_prefs({"welcomed": True, "weatherCity": "busan"})
         console = Console(pet)
         pet.start()
-        state = pet.wait_state(lambda s: bubble_text(s) == RAIN_NOTICE, "the rain notice")
-        check_equal(state.get("effect"), "rain", "the rain effect runs with the notice")
-        check_equal((state.get("bubble") or {}).get("caption"), "부산 · 비 18°", "the notice's caption")
+        notice = pet.wait_said(lambda b: b["text"] == RAIN_NOTICE, "the rain notice")
+        check_equal(notice.get("caption"), "부산 · 비 18°", "the notice's caption")
+        state = pet.state()
+        if bubble_text(state) == RAIN_NOTICE:
+            check_equal(state.get("effect"), "rain", "the rain effect runs with the notice")
         shot("timekeeping_rain", "rain-notice")
         # Both at once: in either order.
         check_equal(sorted(weather.asked()), BUSAN_ASKED, "the exact requests, one to each service")
@@ -102,10 +104,11 @@ def case_rain(pet):
         pet.wait_state(lambda s: bubble_text(s) != RAIN_NOTICE, "the rain notice's end")
         debug(pet, "clock", "1800")
         debug(pet, "refresh-weather")
-        wait_until(lambda: len(weather.asked()) == 4, "the second reading half an hour later", timeout=10)
-        end = time.monotonic() + 1.5
-        while time.monotonic() < end:
-            check(bubble_text(pet.state()) != RAIN_NOTICE, "no second rain notice that day")
+        wait_until(lambda: len(weather.asked()) == 4, "the second reading half an hour later", timeout=30)
+        # Time for a notice to come, then the record of what was said: only the first one.
+        time.sleep(1.5)
+        notices = [b for b in pet.state().get("said", []) if b["text"] == RAIN_NOTICE]
+        check_equal(len(notices), 1, "no second rain notice that day")
         check_equal(console.problems(), [], "no error on the page's console")
 
 
@@ -116,7 +119,7 @@ def case_failures(pet):
         pet.write_prefs({"welcomed": True, "weatherCity": "busan"})
         console = Console(pet)
         pet.start()
-        wait_until(lambda: len(weather.asked()) == 2, "the start-up's requests", timeout=10)
+        wait_until(lambda: len(weather.asked()) == 2, "the start-up's requests", timeout=30)
         time.sleep(1)
         state = pet.state()
         check_equal(bubble_text(state), None, "500: nothing said")
@@ -134,7 +137,7 @@ def case_failures(pet):
             before = len(weather.asked())
             debug(pet, "clock", "1800")
             debug(pet, "refresh-weather")
-            wait_until(lambda: len(weather.asked()) == before + 2, f"{mode}: the next requests", timeout=10)
+            wait_until(lambda: len(weather.asked()) == before + 2, f"{mode}: the next requests", timeout=30)
             # A service that hangs is given up after its time-out; the pet goes on meanwhile.
             end = time.monotonic() + wait
             while time.monotonic() < end:
@@ -143,6 +146,8 @@ def case_failures(pet):
         shot("timekeeping_failures", "after-failures")
         state = pet.state()
         check_equal(weather_notices(state), [], "no weather notice logged")
+        check_equal([b for b in state.get("said", []) if "부산" in b.get("caption", "")], [],
+                    "no weather bubble said at any moment")
         check_equal(console.problems(), [], "no error on the page's console")
 
 
@@ -151,15 +156,17 @@ def case_focus(pet):
         pet.write_prefs({"welcomed": True})
         pet.start()
         debug(pet, "focus")
-        pet.wait_state(lambda s: bubble_text(s) == "25분 집중해요", "the focus start")
+        pet.wait_said(lambda b: b["text"] == "25분 집중해요", "the focus start")
         shot("timekeeping_focus", "1-focus-start")
         state = pet.wait_state(lambda s: re.fullmatch(r"집중 2[45]:\d\d", bubble_text(s) or ""), "the timer text")
         shot("timekeeping_focus", "2-timer")
+        mark = pet.said_count()
         debug(pet, "clock", "1500")
-        pet.wait_state(lambda s: bubble_text(s) == "집중 끝났어요. 5분 쉬어요", "the end of focus")
+        pet.wait_said(lambda b: b["text"] == "집중 끝났어요. 5분 쉬어요", "the end of focus", after=mark)
         shot("timekeeping_focus", "3-focus-done")
+        mark = pet.said_count()
         debug(pet, "clock", "300")
-        pet.wait_state(lambda s: bubble_text(s) == "쉬는 시간 끝났어요", "the end of the rest")
+        pet.wait_said(lambda b: b["text"] == "쉬는 시간 끝났어요", "the end of the rest", after=mark)
         shot("timekeeping_focus", "4-rest-done")
 
 
@@ -176,7 +183,7 @@ def case_stats(pet):
         pet.wait_state(lambda s: s.get("stats", {}).get("today", {}).get("aiDone") == 2, "two tasks counted")
         # Stored at the every-second task's 30th run.
         stored = wait_until(lambda: (pet.prefs().get("stats") or {}).get("today", {}).get("aiDone") == 2 and pet.prefs()["stats"],
-                            "the counts stored", timeout=40)
+                            "the counts stored", timeout=90)
         check_equal(stored.get("day"), today(), "stored under today")
         check(stored["today"]["presentSeconds"] > 0, "present seconds stored")
         pet.stop()

@@ -4,12 +4,11 @@ find_program(TOVRI_DBUS_RUN_SESSION dbus-run-session)
 # Debian's own Python, which has python3-dbus and python3-gi.
 find_program(TOVRI_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(TOVRI_DBUS_RUN_SESSION AND TOVRI_SYSTEM_PYTHON)
-  foreach(case tray right_click shortcuts shortcut_taken)
+  foreach(case tray right_click held_right_click xembed_tooltip shortcuts shortcut_taken)
     add_test(NAME pet_tray_e2e_${case}
-      COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-        ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_tray_e2e.py ${case}
+      COMMAND ${TOVRI_OWN_DISPLAY} ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_tray_e2e.py ${case}
         $<TARGET_FILE:tovri>)
-    set_tests_properties(pet_tray_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120
+    set_tests_properties(pet_tray_e2e_${case} PROPERTIES TIMEOUT 300
       SKIP_RETURN_CODE 77 ENVIRONMENT "TOVRI_E2E_ARTIFACTS=${CMAKE_BINARY_DIR}/e2e-artifacts")
   endforeach()
 endif()
@@ -17,10 +16,9 @@ endif()
 # The opener and the surfaces' answers to bad input, on the shell's test host.
 foreach(case opener bad_input tray_missing)
   add_test(NAME shell_surfaces_e2e_${case}
-    COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-      ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_surfaces_e2e.py ${case}
+    COMMAND ${TOVRI_OWN_DISPLAY} ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/shell_surfaces_e2e.py ${case}
       $<TARGET_FILE:tovri-shell-test-host> ${CMAKE_SOURCE_DIR}/tests/e2e/pages)
-  set_tests_properties(shell_surfaces_e2e_${case} PROPERTIES RESOURCE_LOCK xvfb_display TIMEOUT 120)
+  set_tests_properties(shell_surfaces_e2e_${case} PROPERTIES TIMEOUT 300)
 endforeach()
 
 # The tray library and its D-Bus menu libraries load when a page first makes a tray icon, not

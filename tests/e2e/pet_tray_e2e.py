@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
+from desktop_session import Desktop, artifacts_dir, geometry, screenshot, selection_owner, settle, window_ids
 from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import run_case, xdotool
 from pet_window_e2e import BODY_ROW, FRAME_W, point_at, screen_point
@@ -231,6 +231,115 @@ def case_right_click(pet):
         screenshot(os.path.join(out, "hidden.png"))
 
 
+def case_held_right_click(pet):
+    """A right button held a moment as a hand does, then let go: the menu stays open."""
+    out = artifacts_dir("held_right_click")
+    for compositor in (False, True):
+        with Desktop(compositor=compositor):
+            xdotool("mousemove", 5, 5)
+            stderr_path = os.path.join(pet.root, f"stderr-{compositor}.txt")
+            start(pet, {"position": {"x": 600, "y": 450}}, stderr_path)
+            window = wait_until(lambda: window_ids(pid=pet.proc.pid), "the pet window")[0]
+            pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+            for hold in (0.05, 0.15, 0.3):
+                what = f"{'with' if compositor else 'without'} a compositor, held {hold} s"
+                body = screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW)
+                point_at(pet, body, True)
+                before = set(window_ids(pid=pet.proc.pid))
+
+                def menu_window():
+                    for w in window_ids(pid=pet.proc.pid):
+                        g = geometry(w)
+                        if w not in before and g[0] >= 0 and g[2] > 60 and g[3] > 60:
+                            return w
+                    return None
+                # One xdotool run, so starting a second one on a loaded machine does not lengthen the hold.
+                xdotool("mousedown", 3, "sleep", hold, "mouseup", 3)
+                menu = wait_until(menu_window, f"{what}: a menu window")
+                # Long past the release, the menu is still on the screen.
+                settle(1.0)
+                check(menu in window_ids(pid=pet.proc.pid), f"{what}: the menu stays open after the release")
+                screenshot(os.path.join(out, f"menu-{'composited' if compositor else 'bare'}-{hold}.png"))
+                xdotool("key", "Escape")
+                wait_until(lambda: menu not in window_ids(pid=pet.proc.pid), f"{what}: the menu closed by Escape")
+            with open(stderr_path, encoding="utf-8", errors="replace") as f:
+                check("no trigger event for menu popup" not in f.read(), "GTK has the menu's trigger event")
+            pet.stop()
+
+
+TINT2_CONFIG = """panel_items = S
+panel_position = bottom center horizontal
+panel_size = 100% 32
+panel_background_id = 0
+systray_padding = 4 4 4
+systray_icon_size = 24
+"""
+
+
+def window_type(window):
+    return subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True,
+                          timeout=10).stdout
+
+
+def tray_manager():
+    """The window that holds the XEmbed tray's selection on screen 0; 0 while no panel holds it."""
+    return selection_owner(b"_NET_SYSTEM_TRAY_S0")
+
+
+def case_xembed_tooltip(pet):
+    """No StatusNotifierWatcher on the bus: the icon sits in a panel's XEmbed tray (tint2), and
+    the pointer resting on it shows the tooltip, a window of its own that X reports above the panel.
+    A loaded machine may take long to start the panel and embed the icon, and may miss a hover:
+    each is waited for generously, and the hover is tried again."""
+    out = artifacts_dir("xembed_tooltip")
+    config = os.path.join(pet.root, "tint2rc")
+    with open(config, "w") as f:
+        f.write(TINT2_CONFIG)
+    with Desktop():
+        panel = subprocess.Popen(["tint2", "-c", config], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True, env=dict(os.environ, HOME=pet.root))
+        try:
+            # The tray is the panel's once it holds the selection; an icon made before would wait.
+            wait_until(tray_manager, "the panel's tray", timeout=90)
+            start(pet, {"position": {"x": 600, "y": 300}})
+
+            # The pet stands far above the panel; which of its windows X lists first varies.
+            def tray_icon():
+                for w in window_ids(pid=pet.proc.pid):
+                    x, y, width, height = geometry(w)
+                    if y >= 800 - 32 and 8 <= width <= 48:
+                        return x, y, width, height
+                return None
+            x, y, width, height = wait_until(tray_icon, "the tray icon embedded in the panel", timeout=120)
+            before = set(window_ids(pid=pet.proc.pid))
+
+            def tooltip():
+                for w in window_ids(pid=pet.proc.pid):
+                    if w not in before and "_NET_WM_WINDOW_TYPE_TOOLTIP" in window_type(w):
+                        return w
+                return None
+            tip = None
+            for attempt in range(6):
+                # Off the icon, then a rest on it: GTK shows a tooltip after a still half second.
+                xdotool("mousemove", 5, 5)
+                xdotool("mousemove", x + width // 2, y + height // 2)
+                xdotool("mousemove", x + width // 2 + 1, y + height // 2)
+                try:
+                    tip = wait_until(tooltip, f"the tray icon's tooltip (hover {attempt + 1})", timeout=15)
+                    break
+                except AssertionError:
+                    continue
+            check(tip is not None, "the tray icon's tooltip shows on a hover")
+            if tip is None:
+                return
+            settle()
+            screenshot(os.path.join(out, "tooltip.png"))
+            tx, ty, tw, th = geometry(tip)
+            check(tw > 20 and th > 10 and ty + th <= y, f"the tooltip shows above the panel ({tx},{ty} {tw}x{th})")
+        finally:
+            end_process(panel)
+
+
 def shortcut_hides(pet):
     xdotool("key", "ctrl+alt+p")
     pet.wait_state(lambda s: s.get("prefs", {}).get("hidden") is True, "hidden by Ctrl+Alt+P")
@@ -290,6 +399,8 @@ def case_shortcut_taken(pet):
 CASES = {
     "tray": case_tray,
     "right_click": case_right_click,
+    "held_right_click": case_held_right_click,
+    "xembed_tooltip": case_xembed_tooltip,
     "shortcuts": case_shortcuts,
     "shortcut_taken": case_shortcut_taken,
 }

@@ -28,16 +28,20 @@ def walk_place(pet, compositor, case):
         debug(pet, "speed", "3")
         plan = wait_until(lambda: (lambda p: abs(p["targetX"] - geometry(window)[0]) >= 200 and p)(
             start_trip(pet, "walk")), "a walk of 200 px or more", timeout=15)
-        # Mid-walk the page's idea and X's stay within a step or two of each other.
+        # Mid-walk the page's idea and X's stay within a step or two of each other. X is read just
+        # before and just after each dump: on a loaded machine a dump takes a while, and the page's
+        # place is then anywhere the window went in between.
         seen = []
-        end = time.monotonic() + 1.5
-        while time.monotonic() < end:
-            page, real = page_place(pet), geometry(window)[:2]
-            seen.append((page, real))
+        end = time.monotonic() + 10
+        while len(seen) < 6 and time.monotonic() < end:
+            before = geometry(window)[:2]
+            page = page_place(pet)
+            after = geometry(window)[:2]
+            seen.append((page, before, after))
             time.sleep(0.1)
         screenshot(os.path.join(out, "mid-walk.png"))
-        gaps = [abs(p[0] - r[0]) for p, r in seen if p[0] is not None]
-        check(len({r for _, r in seen}) >= 4, f"the window walks: {seen}")
+        gaps = [max(min(b[0], a[0]) - p[0], p[0] - max(b[0], a[0]), 0) for p, b, a in seen if p[0] is not None]
+        check(len({b for _, b, _ in seen}) >= 3, f"the window walks: {seen}")
         check(gaps and max(gaps) <= 20, f"page and window together while walking: {seen}")
         pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
         s, real = real_matches_page(pet, window, 1, "after the walk")

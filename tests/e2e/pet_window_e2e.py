@@ -9,6 +9,7 @@ import os
 import re
 import subprocess
 import threading
+import time
 
 from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
 from e2e_checks import check, check_equal, wait_until
@@ -27,13 +28,22 @@ class ClickCatcher:
     def __init__(self):
         self.presses = 0
         self.lock = threading.Lock()
-        self.proc = subprocess.Popen(
-            ["stdbuf", "-oL", "xev", "-geometry", f"{SCREEN_W}x{SCREEN_H}+0+0", "-event", "button",
-             "-name", self.NAME],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-            start_new_session=True)
+        # A catcher whose window does not show (seen now and then on a loaded machine) is started
+        # again, up to three times.
+        for attempt in range(3):
+            self.proc = subprocess.Popen(
+                ["stdbuf", "-oL", "xev", "-geometry", f"{SCREEN_W}x{SCREEN_H}+0+0", "-event", "button",
+                 "-name", self.NAME],
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                start_new_session=True)
+            try:
+                self.window = wait_until(lambda: window_ids(name=self.NAME), "the click catcher", timeout=20)[0]
+                break
+            except AssertionError:
+                self.close()
+                if attempt == 2:
+                    raise
         threading.Thread(target=self._read, daemon=True).start()
-        self.window = wait_until(lambda: window_ids(name=self.NAME), "the click catcher")[0]
 
     def _read(self):
         for line in self.proc.stdout:
@@ -132,9 +142,9 @@ def check_clicks(pet, catcher, real, unit, scale, what, body_only=False):
     either side reaches the window below."""
     before = catcher.count()
     point_at(pet, screen_point(real, unit, scale, FRAME_W // 2, BODY_ROW), True)
+    mark = pet.acted_count()
     xdotool("click", 1)
-    s = pet.wait_state(lambda s: s.get("action") == "jump", f"{what}: the pet jumps at a click on its body")
-    check_equal(s.get("action"), "jump", f"{what}: click on the body")
+    pet.wait_acted("jump", f"{what}: the pet jumps at a click on its body", after=mark)
     if body_only:
         xdotool("mousemove", 5, 5)
         return
@@ -146,7 +156,7 @@ def check_clicks(pet, catcher, real, unit, scale, what, body_only=False):
         point_at(pet, screen_point(real, unit, scale, col, BODY_ROW), False)
         xdotool("click", 1)
         wait_until(lambda n=n: catcher.count() >= before + n, f"{what}: the click {side} of the body passes through",
-                   timeout=5)
+                   timeout=20)
     # Had the body's click gone through, the window below would have seen one press more.
     check_equal(catcher.count(), before + len(beyond), f"{what}: presses that reached the window below")
     xdotool("mousemove", 5, 5)
@@ -183,6 +193,31 @@ def sizes(pet, scale, desktop, case):
                 catcher.close()
 
 
+def sizes_quick(pet, compositor, case):
+    """Sizes changed back and forth faster than openbox answers (five within a second), twice:
+    each time the page ends up believing the window where X has it, and its body catches a click."""
+    out = artifacts_dir(case)
+    catcher = None
+    with Desktop(compositor=compositor):
+        try:
+            pet.write_prefs({"welcomed": True, "position": {"x": 100, "y": 300}})
+            pet.start()
+            window = pet_window(pet)
+            catcher = ClickCatcher()
+            for burst, sizes_sent in enumerate(((4, 2, 4, 3, 2), (3, 4, 2, 3, 4))):
+                for size in sizes_sent:
+                    pet.send({"debug": "size", "value": str(size)})
+                    time.sleep(0.15)
+                last = sizes_sent[-1]
+                pet.wait_state(lambda s, last=last: s["win"]["unit"] == last, f"burst {burst}: size {last}")
+                s, real = real_matches_page(pet, window, 1, f"burst {burst}")
+                shoot(pet, os.path.join(out, f"burst-{burst}.png"))
+                check_clicks(pet, catcher, real, last, 1, f"burst {burst}", body_only=True)
+        finally:
+            if catcher:
+                catcher.close()
+
+
 def case_sizes_bare(pet):
     sizes(pet, 1, "none", "sizes_bare")
 
@@ -196,13 +231,15 @@ def case_sizes_scaled(pet):
 
 
 def case_place_openbox(pet):
-    """openbox moves the window: pushed on screen at map, after a drop half off the screen and at
-    a restart there; the page follows each time, and a click on what shows of the body is caught."""
+    """openbox pushes a window that overlaps the screen's edge on screen as it maps it: the pet is
+    at home all the same on a first start (where "reset position" puts it), and after a restart
+    where it was dropped half off the screen; the page knows each place, and a click on what
+    shows of the body is caught."""
     out = artifacts_dir("place_openbox")
     catcher = None
     with Desktop(window_manager=True):
         try:
-            # Home sticks out 20 px right and 9 px below the 1280 × 800 screen: openbox pushes it in.
+            # Home sticks out 20 px right and 9 px below the 1280 × 800 screen.
             pet.write_prefs({"welcomed": True})
             pet.start()
             window = pet_window(pet)
@@ -210,8 +247,9 @@ def case_place_openbox(pet):
             # never be managed. The pet stays above it.
             catcher = ClickCatcher()
             s, real = real_matches_page(pet, window, 1, "start")
-            check(real[0] + real[2] <= SCREEN_W and real[1] + real[3] <= SCREEN_H,
-                  f"openbox keeps the window on the screen: {real}")
+            # Home: 120 px left of the work area's right edge, the feet 6 px above its bottom.
+            home = (SCREEN_W - 120 - 280 // 2, SCREEN_H - 6 - 184 + 5 * 3)
+            check_equal(real[:2], home, "the first start's place, home")
             shoot(pet, os.path.join(out, "start.png"))
             check_clicks(pet, catcher, real, 3, 1, "start", body_only=True)
 
@@ -228,7 +266,8 @@ def case_place_openbox(pet):
             xdotool("mouseup", 1)
             s, real = real_matches_page(pet, window, 1, "after the drop")
             check(real[0] < 0, f"the window stands partly off the screen: {real}")
-            wait_until(lambda: pet.prefs().get("position") is not None, "the dropped position stored")
+            dropped = wait_until(lambda: pet.prefs().get("position"), "the dropped position stored")
+            check_equal((dropped["x"], dropped["y"]), real[:2], "the stored place, the window's own")
             shoot(pet, os.path.join(out, "dropped.png"))
             check_clicks(pet, catcher, real, 3, 1, "after the drop", body_only=True)
 
@@ -236,6 +275,7 @@ def case_place_openbox(pet):
             pet.start()
             window = pet_window(pet)
             s, real = real_matches_page(pet, window, 1, "after a restart")
+            check_equal(real[:2], (dropped["x"], dropped["y"]), "after a restart, where it was left")
             shoot(pet, os.path.join(out, "restarted.png"))
             check_clicks(pet, catcher, real, 3, 1, "after a restart", body_only=True)
         finally:
@@ -250,7 +290,8 @@ def allowed_actions(window):
 
 
 def case_actions_openbox(pet):
-    """The settings and play windows offer neither minimising nor maximising."""
+    """The settings and play windows are ordinary windows the user can close, move and resize (openbox
+    keeps minimising and maximising for every ordinary window, whatever the window asks)."""
     out = artifacts_dir("actions_openbox")
     with Desktop(window_manager=True):
         pet.write_prefs({"welcomed": True})
@@ -259,8 +300,6 @@ def case_actions_openbox(pet):
             pet.send({"debug": debug, "value": None})
             window = window_titled(pet, name)
             actions = wait_until(lambda window=window: allowed_actions(window), f"{name}: allowed actions")
-            for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
-                check(f"_NET_WM_ACTION_{action}" not in actions, f"{name} offers {action}: {sorted(actions)}")
             for action in ("CLOSE", "MOVE", "RESIZE"):
                 check(f"_NET_WM_ACTION_{action}" in actions, f"{name} offers no {action}: {sorted(actions)}")
             settle(1)
@@ -282,7 +321,7 @@ def case_above_bare(pet):
     catcher = ClickCatcher()
     try:
         wait_until(lambda: stacking().index(window) > stacking().index(catcher.window), "the pet above the later window",
-                   timeout=5)
+                   timeout=20)
         shoot(pet, os.path.join(artifacts_dir("above_bare"), "above.png"))
         real = geometry(window)
         check_clicks(pet, catcher, real, 3, 1, "above a later window", body_only=True)
@@ -294,6 +333,8 @@ CASES = {
     "sizes_bare": case_sizes_bare,
     "sizes_openbox": case_sizes_openbox,
     "sizes_scaled": case_sizes_scaled,
+    "sizes_quick_openbox": lambda pet: sizes_quick(pet, False, "sizes_quick_openbox"),
+    "sizes_quick_composited": lambda pet: sizes_quick(pet, True, "sizes_quick_composited"),
     "place_openbox": case_place_openbox,
     "actions_openbox": case_actions_openbox,
     "above_bare": case_above_bare,

@@ -16,7 +16,7 @@ import time
 
 from desktop_session import Desktop, artifacts_dir, geometry, settle, window_ids
 from e2e_checks import check, check_equal, wait_until
-from pet_harness import png_pixels, run_case, xdotool
+from pet_harness import STATE_DEADLINE, png_pixels, run_case, xdotool
 
 TITLES = {"ko": "토브리 놀이", "en": "Tovri Play"}
 SIZES = ((560, 800), (480, 520))
@@ -57,7 +57,7 @@ def try_play_dump(pet):
     return None
 
 
-def wait_play(pet, predicate, what, timeout=10):
+def wait_play(pet, predicate, what, timeout=STATE_DEADLINE):
     """The first play dump that satisfies the predicate; a failed check with the last one else."""
     last = {}
 
@@ -99,16 +99,16 @@ def case_dice(pet):
         open_play(pet, "dice")
         window = play_window(pet, TITLES["ko"])
         state = wait_play(pet, lambda s: s["tab"] == "dice", "the play page on the dice")
+        mark = pet.said_count()
         click(window, state["boxes"]["dice-go"])
-        rolling = wait_play(pet, lambda s: s["rolling"], "the roll running", timeout=5)
-        check_equal(rolling.get("result"), "", "the result line while rolling")
-        done = wait_play(pet, lambda s: not s["rolling"] and s["result"] != "", "the roll's result")
+        # The roll lasts under 1.5 s: read from the count of rolls, not caught while it runs (the
+        # empty result line during a roll is the dice game's own test).
+        done = wait_play(pet, lambda s: s.get("rolls") == 1 and not s["rolling"] and s["result"] != "",
+                         "the roll's result")
         faces = done.get("faces", [])
         check_equal(len(faces), 2, "dice shown")
         check_equal(done.get("result"), f"합 {sum(faces)}", "the result line")
-        said = pet.wait_state(lambda s: (s.get("bubble") or {}).get("text") == done.get("result"),
-                              "the pet says the result")
-        check_equal((said.get("bubble") or {}).get("text"), done.get("result"), "the pet's bubble")
+        pet.wait_said(lambda b: b["text"] == done.get("result"), "the pet says the result", after=mark)
 
         open_play(pet, "draw")
         switched = wait_play(pet, lambda s: s["tab"] == "draw", "the open window on the draw")
@@ -120,7 +120,7 @@ def case_dice(pet):
 
         before = hero_png(pet)
         pet.send({"debug": "shape", "value": "cat"})
-        changed = wait_play(pet, lambda s: s["heroShape"] == "cat", "the hero as a cat", timeout=3)
+        changed = wait_play(pet, lambda s: s["heroShape"] == "cat", "the hero as a cat")
         check_equal(changed.get("shape"), "cat", "the page's copy of the shape")
         check(hero_png(pet) != before, "the hero's picture did not change")
 
@@ -144,10 +144,10 @@ def rail_runs(rows, box):
     return runs
 
 
-def shoot_window(window, path, state):
+def shoot_window(window, path, state, rails=None):
     """The window's picture once it shows what the dump describes: the hero drawn, the dump's tab
-    marked and, on the ladder, its rails (a window just mapped, resized or switched can show an
-    older frame for a while)."""
+    marked and, on the ladder, its rails, as many as given (a window just mapped, resized or
+    switched can show an older frame for a while)."""
     tabs, hero, board = state["boxes"]["tabs"], state["boxes"]["hero"], state["boxes"]["ladder-canvas"]
     index = TABS.index(state["tab"])
     mark = (round(tabs["left"] + (index + 0.5) * (tabs["right"] - tabs["left"]) / 3), round(tabs["top"] + 6))
@@ -157,8 +157,9 @@ def shoot_window(window, path, state):
         _, _, rows = png_pixels(path)
         drawn = any(px == MINT for y in range(round(hero["top"]), round(hero["bottom"]))
                     for px in rows[y][round(hero["left"]):round(hero["right"])])
-        rails = state["tab"] != "ladder" or rail_runs(rows, board) != []
-        return rows if drawn and rails and rows[mark[1]][mark[0]] == (255, 255, 255) else None
+        runs = rail_runs(rows, board)
+        shown_rails = state["tab"] != "ladder" or (runs != [] and (rails is None or len(runs or []) == rails))
+        return rows if drawn and shown_rails and rows[mark[1]][mark[0]] == (255, 255, 255) else None
     return wait_until(shown, f"{os.path.basename(path)} showing the page")
 
 
@@ -205,9 +206,86 @@ def case_screens(pet):
                         check_crisp(rows, state["boxes"]["ladder-canvas"], where)
 
 
+FULL = {
+    "names": "김철수 선배님\n이영희 팀장님\n박민준\n최서연\n정예준\n강하은",
+    "prizes": "아메리카노 두 잔\n오늘 점심 당번\n청소 당번\n간식 사 오기\n커피 한 잔\n꽝",
+    "items": "\n".join(f"메뉴 {i} 김밥천국 떡볶이" for i in range(1, 13)),
+}
+
+
+def overlap(a, b):
+    return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and b["top"] < a["bottom"]
+
+
+def case_full(pet):
+    """Six long names and results, twelve items: at 560 x 800 and 480 x 520 the document itself does
+    not scroll and the column reaches every result cell; the ladder's sideways scroll bar keeps off
+    the hint; the draw's token stays off the text of the cell above; a result keeps the page still."""
+    out = artifacts_dir("play_full")
+    with Desktop(window_manager=True):
+        pet.write_prefs({"welcomed": True})
+        pet.start()
+        open_play(pet, "ladder")
+        window = play_window(pet, TITLES["ko"])
+        wait_play(pet, lambda s: s["tab"] == "ladder", "the play page")
+        pet.send({"debug": "play", "value": "fill " + json.dumps(FULL)})
+        for w, h in SIZES:
+            xdotool("windowsize", window, w, h)
+            state = wait_play(pet, lambda s: s["viewport"] == {"w": w, "h": h} and len(s["ladderBottom"]) == 6,
+                              f"six results at {w} x {h}")
+            where = f"{w}x{h}"
+            shoot_window(window, os.path.join(out, f"ladder-{where}.png"), state, rails=6)
+            # Scrolled down with the wheel, as a person would to see the results.
+            x, y, _, _ = geometry(window)
+            xdotool("mousemove", x + w // 2, y + h // 2)
+            for _ in range(15):
+                xdotool("click", 5)
+            state = wait_play(pet, lambda s: s["scroll"]["column"]["top"] > 0 or s["scroll"]["document"] > 0,
+                              f"the page scrolled at {where}")
+            # Only for looking at: what shows once scrolled.
+            settle(0.5)
+            subprocess.run(["import", "-window", str(window), f"PNG24:{os.path.join(out, f'ladder-{where}-end.png')}"],
+                           check=True, timeout=20)
+            check_equal(state["scroll"]["document"], 0, f"{where}: the document scrolled")
+            check(state["document"]["h"] <= h, f"{where}: the document is {state['document']['h']} px high")
+            for cell in state["ladderBottom"]:
+                check(cell["bottom"] <= h, f"{where}: a result cell ends at {cell['bottom']}, below the window")
+            scroller, hint = state["ladderScroller"], state["ladderHint"]
+            if scroller and scroller["right"] - scroller["left"] < state["boxes"]["ladder-canvas"]["right"] - state["boxes"]["ladder-canvas"]["left"] + 24:
+                # A sideways scroll bar runs along the bottom 12 px of the box that scrolls.
+                bar = dict(scroller, top=scroller["bottom"] - 12)
+                check(not overlap(bar, hint), f"{where}: the scroll bar {bar} over the hint {hint}")
+                for cell in state["ladderBottom"]:
+                    check(not overlap(bar, cell), f"{where}: the scroll bar {bar} over a result cell {cell}")
+
+            for _ in range(15):
+                xdotool("click", 4)
+            open_play(pet, "draw")
+            wait_play(pet, lambda s: s["tab"] == "draw" and s["scroll"]["column"]["top"] == 0, f"the draw at {where}")
+            before = try_play_dump(pet)
+            pet.send({"debug": "play", "value": "pick"})
+            seen = {}
+
+            def rested(s):
+                # The token glides to its last cell: the same place in two dumps in a row.
+                still, seen["token"] = s["token"] is not None and s["token"] == seen.get("token"), s["token"]
+                return not s["picking"] and s["result"] != "" and still
+            done = wait_play(pet, rested, "the pick's end", timeout=20)
+            check_equal(done["boxes"]["tabs"], before["boxes"]["tabs"], f"{where}: the tabs moved with the result")
+            token = done["token"]
+            # The feet stand 4 px inside the cell picked, whose text may start just below its top:
+            # only the rows above are checked.
+            for text in (t for t in done["drawTexts"] if t["top"] < token["bottom"] - 8):
+                check(not overlap(token, text), f"{where}: the token {token} over the text {text}")
+            shoot_window(window, os.path.join(out, f"draw-{where}.png"), done)
+            open_play(pet, "ladder")
+            wait_play(pet, lambda s: s["tab"] == "ladder", "back on the ladder")
+
+
 CASES = {
     "dice": case_dice,
     "screens": case_screens,
+    "full": case_full,
 }
 
 if __name__ == "__main__":

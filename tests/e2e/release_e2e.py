@@ -44,6 +44,9 @@ def check_layout(prefix):
         entry = f.read()
     for line in ["[Desktop Entry]", "Type=Application", "Exec=tovri", "Icon=" + APP_ID, "Name[ko]=토브리"]:
         check(line in entry.splitlines(), f"the desktop entry has {line!r}")
+    done = subprocess.run(["desktop-file-validate", os.path.join(prefix, "share", "applications", APP_ID + ".desktop")],
+                          capture_output=True, text=True, timeout=30)
+    check_equal((done.returncode, done.stdout + done.stderr), (0, ""), "desktop-file-validate on the installed entry")
     for size in ICON_SIZES:
         icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps", APP_ID + ".png")
         check(os.path.isfile(icon) and png_size(icon) == (size, size), f"the {size}px icon is {size}x{size}")
@@ -104,6 +107,13 @@ def release_files(build):
         info = subprocess.run(["dpkg-deb", "--field", deb_path, "Package", "Version"], check=True,
                               capture_output=True, text=True, timeout=60).stdout
         check_equal(info.split("\n")[:2], ["Package: tovri", f"Version: {version}"], "the .deb's fields")
+        depends = subprocess.run(["dpkg-deb", "--field", deb_path, "Depends"], check=True, capture_output=True,
+                                 text=True, timeout=60).stdout.strip().split(", ")
+        # Agents' titles may hold emoji: without a colour emoji font they show as boxes. The tray
+        # library and the updater's archive library are loaded at run time, so nothing else
+        # would pull them in.
+        for package in ("fonts-noto-color-emoji", "libayatana-appindicator3-1", "libarchive13"):
+            check(package in depends, f"the .deb depends on {package} ({depends})")
         contents = subprocess.run(["dpkg-deb", "--contents", deb_path], check=True, capture_output=True,
                                   text=True, timeout=60).stdout
         for part in ["./usr/bin/tovri", "./usr/lib/tovri/libtovri-shell-gtk.so",

@@ -13,8 +13,9 @@ import sys
 import time
 
 from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
-from e2e_checks import check, check_equal, wait_until
+from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import run_case, xdotool
+from play_e2e import wait_play
 
 TITLES = ("토브리 설정", "Tovri Settings")
 PANES = ("look", "move", "notice", "ai", "today", "general")
@@ -56,7 +57,7 @@ def page(pet, pane=None, check_fn=None, what="the settings page"):
                 time.sleep(0.05)
         return None
 
-    return wait_until(probe, what, timeout=15)
+    return wait_until(probe, what, timeout=30)
 
 
 def click(window, data, name):
@@ -65,6 +66,25 @@ def click(window, data, name):
     assert spot, f"no control {name} in {sorted(data['controls'])}"
     xdotool("mousemove", x0 + spot["x"], y0 + spot["y"])
     xdotool("click", 1)
+
+
+def choose(pet, window, pane, name, taken):
+    """Clicks a control until the page shows it taken. Each try reads where the control is
+    afresh: a loaded machine may still be laying the pane out, or lose a click to a window
+    openbox has only just placed. A switch is read before each click, so a late reading never
+    turns it back."""
+    for _ in range(3):
+        data = page(pet, pane, lambda d: d["pane"] == f"pane-{pane}" and name in d["controls"],
+                    f"{name} shown on {pane}")
+        if taken(data):
+            return
+        click(window, data, name)
+        try:
+            page(pet, pane, taken, f"{name} taken")
+            return
+        except AssertionError:
+            pass
+    check(False, f"the page takes {name}")
 
 
 def dialog(pet, name):
@@ -85,11 +105,12 @@ def agent_row(data, agent):
 
 def expected_hooks(exe, agent):
     if agent == "claude":
-        events = [("UserPromptSubmit", "start"), ("Stop", "stop"), ("StopFailure", "error"), ("Notification", "notify")]
+        events = [("UserPromptSubmit", "start"), ("Stop", "stop"), ("StopFailure", "error"), ("Notification", "notify"),
+                  ("PermissionRequest", "permission"), ("SessionEnd", "end")]
         entry = lambda arg: {"type": "command", "command": exe, "args": ["--tovri-hook", "claude", arg], "timeout": 5}
     else:
         events = [("UserPromptSubmit", "start"), ("Stop", "stop"), ("PermissionRequest", "permission"),
-                  ("Interrupt", "interrupt")]
+                  ("Interrupt", "interrupt"), ("PostModelRequest", "model"), ("SessionEnd", "end")]
         entry = lambda arg: {"type": "command", "command": f"{exe} --tovri-hook codex {arg}",
                              "timeout": 3 if arg == "interrupt" else 5}
     return {name: [{"hooks": [entry(arg)]}] for name, arg in events}
@@ -101,6 +122,7 @@ def link_and_unlink(pet, window, agent, name, file):
         f.write(original)
     data = page(pet, "ai", lambda d: (agent_row(d, agent) or {}).get("text", "").endswith("연결 안 됨"),
                 f"{name} shown not linked")
+    mark = pet.said_count()
     click(window, data, f"agent:{agent}")
     answer_dialog(pet, f"{name}와 연결할까요?", "Return")
     page(pet, "ai", lambda d: (agent_row(d, agent) or {}).get("text", "").endswith("연결됨"), f"{name} shown linked")
@@ -110,16 +132,17 @@ def link_and_unlink(pet, window, agent, name, file):
     check_equal(linked.get("hooks"), expected_hooks(pet.exe, agent), f"{name}: the pet's hook entries")
     check(os.path.exists(file + ".tovri-backup"), f"{name}: the backup beside the file")
     said = f"{name}와 연결했어요"
-    state = pet.wait_state(lambda s: said in ((s.get("bubble") or {}).get("text") or ""), f"the pet says {said!r}")
+    bubble = pet.wait_said(lambda b: said in b["text"], f"the pet says {said!r}", after=mark)
     if agent == "codex":
-        check("hook을 검토할지" in ((state.get("bubble") or {}).get("text") or ""), "Codex: the review sentence")
+        check("hook을 검토할지" in bubble.get("text", ""), "Codex: the review sentence")
 
     data = page(pet, "ai")
+    mark = pet.said_count()
     click(window, data, f"agent:{agent}")
     page(pet, "ai", lambda d: (agent_row(d, agent) or {}).get("text", "").endswith("연결 안 됨"), f"{name} unlinked")
     with open(file) as f:
         check_equal(json.load(f), json.loads(original), f"{name}: unlinking restores the file")
-    pet.wait_state(lambda s: f"{name} 연결을 끊었어요" in ((s.get("bubble") or {}).get("text") or ""), "the unlink bubble")
+    pet.wait_said(lambda b: f"{name} 연결을 끊었어요" in b["text"], "the unlink bubble", after=mark)
 
 
 def case_agents(pet):
@@ -159,11 +182,11 @@ def case_prefs(pet):
     with Desktop(window_manager=True):
         pet.start()
         window = open_settings(pet)
-        data = page(pet, "look")
-        for name in ("shape:cat", "color:pink", "size:4"):
-            click(window, data, name)
-        data = page(pet, "move")
-        click(window, data, "typing")
+        for pane, name, taken in (("look", "shape:cat", lambda d: d["shape"] == "cat"),
+                                  ("look", "color:pink", lambda d: d["color"] == "pink"),
+                                  ("look", "size:4", lambda d: d["size"] == "4"),
+                                  ("move", "typing", lambda d: d["switches"].get("typing") is False)):
+            choose(pet, window, pane, name, taken)
         prefs = lambda s: s.get("prefs") or {}
         pet.wait_state(lambda s: (prefs(s).get("shape"), prefs(s).get("color"), prefs(s).get("size"),
                                   prefs(s).get("typing")) == ("cat", "pink", 4, False), "the pet takes the page's changes")
@@ -231,8 +254,71 @@ def case_screens(pet):
                                     os.path.join(out, f"{language}-{w}x{h}-{pane}.png")], check=True, timeout=20)
 
 
+def xprop(window, name):
+    return subprocess.run(["xprop", "-id", str(window), name], capture_output=True, text=True, timeout=10).stdout
+
+
+def stacking():
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True,
+                         timeout=10).stdout
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+
+def popup_menus(pet):
+    return [w for w in window_ids(pid=pet.proc.pid) if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in xprop(w, "_NET_WM_WINDOW_TYPE")]
+
+
+def case_windows(pet):
+    """The settings and play windows under openbox: ordinary windows in the taskbar, stacked as
+    any other (one opened after them covers them), and without WebKit's browser menu."""
+    out = artifacts_dir("settings_windows")
+    with Desktop(window_manager=True):
+        pet.start()
+        settings = open_settings(pet)
+        pet.send({"debug": "open-play", "value": "dice"})
+        play = wait_until(lambda: titled(pet, "토브리 놀이", "Tovri Play"), "the play window")
+        # Both pages loaded and drawn: a right click on a page that is not there yet proves nothing.
+        page(pet)
+        wait_play(pet, lambda s: s.get("tab") == "dice", "the play page on the dice")
+        for window, name in ((settings, "settings"), (play, "play")):
+            kind = xprop(window, "_NET_WM_WINDOW_TYPE")
+            check("_NET_WM_WINDOW_TYPE_NORMAL" in kind or "not found" in kind, f"the {name} window's type: {kind}")
+            state = xprop(window, "_NET_WM_STATE")
+            for flag in ("ABOVE", "SKIP_TASKBAR", "SKIP_PAGER"):
+                check(f"_NET_WM_STATE_{flag}" not in state, f"the {name} window is not {flag}: {state}")
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "another program's window"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            shown = wait_until(lambda: window_ids(name="^xmessage$"), "the other window")[0]
+            xdotool("windowactivate", shown)
+
+            def covered():
+                order = stacking()
+                frames = [w for w in order if w in (settings, play, shown)]
+                return frames and frames[-1] == shown
+            wait_until(covered, "the other program's window above the settings and play windows")
+            settle()
+            screenshot(os.path.join(out, "stacked.png"))
+        finally:
+            end_process(other)
+        # A right click on the page's background opens no menu of WebKit's own.
+        for window, name in ((settings, "settings"), (play, "play")):
+            xdotool("windowactivate", window)
+            x, y, w, h = geometry(window)
+            xdotool("mousemove", x + w // 2, y + h - 12)
+            xdotool("click", 3)
+            # Nothing to wait for: a menu would have come within this, even on a loaded machine.
+            time.sleep(3)
+            menus = popup_menus(pet)
+            if menus:
+                screenshot(os.path.join(out, f"{name}-menu.png"))
+                xdotool("key", "Escape")
+            check_equal(menus, [], f"no browser menu in the {name} window")
+
+
 if __name__ == "__main__":
     run_case({
+        "windows": case_windows,
         "agents": case_agents,
         "not_json": case_not_json,
         "prefs": case_prefs,

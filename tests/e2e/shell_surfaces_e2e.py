@@ -13,10 +13,12 @@ from e2e_checks import check, check_equal, failures, wait_until
 from shell_e2e import CASE, Home, Host
 
 
-def ask(host, what, cmd, args):
-    """Invokes the command from the page and gives its answer ({ok, value} or {ok, error})."""
+def ask(host, what, cmd, args, args_script=None):
+    """Invokes the command from the page and gives its answer ({ok, value} or {ok, error}); the
+    arguments are `args`, or what the page's script `args_script` makes."""
+    made = args_script if args_script is not None else json.dumps(args)
     host.script(
-        f"window.__TOVRI__.invoke({json.dumps(cmd)}, {json.dumps(args)}).then("
+        f"window.__TOVRI__.invoke({json.dumps(cmd)}, {made}).then("
         f"(value) => ({{ ok: true, value }}), (error) => ({{ ok: false, error }})).then("
         f"(answer) => window.__TOVRI__.invoke('report', {{ what: {json.dumps(what)}, value: answer }}))")
     return host.report(what)
@@ -84,6 +86,19 @@ def case_bad_input(home):
         ]):
             answer = ask(host, f"bad-{n}", cmd, args)
             check(answer.get("ok") is False and error in str(answer.get("error")), f"{cmd} {args}: {answer}")
+        # Made in the page: a menu of 100,000 items, and arguments 5,000 levels deep to a facility
+        # and to `emit`. Each is refused in time, and the host lives on.
+        items = "Array.from({length: %d}, (_, i) => ({kind: 'item', id: 'i' + i, text: 'x'}))"
+        deep = "(() => { let v = 1; for (let i = 0; i < 5000; i++) v = [v]; return %s; })()"
+        for n, (cmd, made, error) in enumerate([
+            ("plugin:menu|new", "{items: %s}" % (items % 100000), "more than 500 items"),
+            ("plugin:menu|new", deep % "{items: v}", "nested deeper"),
+            ("plugin:event|emit", deep % "{event: 'x', payload: v}", "nested deeper"),
+        ]):
+            answer = ask(host, f"large-{n}", cmd, None, made)
+            check(answer.get("ok") is False and error in str(answer.get("error")), f"{cmd}: {answer}")
+        most = ask(host, "most", "plugin:menu|new", None, "{items: %s}" % (items % 500))
+        check(most.get("ok"), f"a menu of 500 items: {most}")
         # A good picture and menu still work afterwards, and a menu is told from a picture.
         image = ask(host, "image", "plugin:image|new", {"rgba": [255, 0, 0, 255], "width": 1, "height": 1})
         menu = ask(host, "menu", "plugin:menu|new", {"items": [{"kind": "item", "id": "a", "text": "하나"},

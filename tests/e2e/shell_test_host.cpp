@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/embedded_assets.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/shell.hpp"
 
 namespace {
@@ -112,6 +114,10 @@ int main(int argc, char** argv) {
       "https://vandelcraftery.com";
   setup.config.permissions = permissions();
   setup.config.asset = [pages](std::string_view path) -> std::optional<tovri::Asset> {
+    // The page bridge as the pet has it, from the page build.
+    if (path == tovri::PAGE_BRIDGE_ASSET) {
+      return tovri::find_asset(tovri::embedded_front_end(), path);
+    }
     if (path.find("..") != std::string_view::npos) return std::nullopt;
     std::ifstream in(pages + std::string(path), std::ios::binary);
     if (!in) return std::nullopt;
@@ -151,14 +157,14 @@ int main(int argc, char** argv) {
     } else if (call.name() == "calls") {
       call.resolve(*calls);
     } else if (call.name() == "emit_to") {
-      auto error = app.emit_to(args.value("label", ""), args.value("event", ""),
-                               args.contains("payload") ? args["payload"] : Json());
-      error ? call.reject(*error) : call.resolve(nullptr);
+      auto sent = app.emit_to(args.value("label", ""), args.value("event", ""),
+                              args.contains("payload") ? args["payload"] : Json());
+      sent ? call.resolve(nullptr) : call.reject(sent.error());
     } else if (call.name() == "build_window") {
       // As a task, the way the host opens its windows: the answer comes from another thread.
       app.ops().spawn_task([call, app, spec = spec_from(args)] {
-        auto error = app.ops().build_window(spec);
-        if (error) return call.reject(*error);
+        auto built = app.ops().build_window(spec);
+        if (!built) return call.reject(built.error());
         call.resolve(nullptr);
       });
     } else {
@@ -173,8 +179,8 @@ int main(int argc, char** argv) {
     std::thread([app] {
       char line[4096];
       while (std::fgets(line, sizeof line, stdin) != nullptr) {
-        auto error = app.ops().eval("pet", line);
-        if (error) say(Json{{"eval_error", *error}});
+        auto run = app.ops().eval("pet", line);
+        if (!run) say(Json{{"eval_error", run.error()}});
       }
     }).detach();
   };

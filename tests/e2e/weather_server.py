@@ -4,9 +4,11 @@ each records the exact path and query it was asked for and answers as the case c
     with WeatherServer(forecast_origin, air_origin) as weather:
         weather.mode = "rain"   # or "500", "hang", "{}"
 """
+import errno
 import http.server
 import json
 import threading
+import time
 import urllib.parse
 
 BODIES = {
@@ -69,10 +71,23 @@ class WeatherServer:
 
         return Handler
 
+    @staticmethod
+    def _bind(port, handler, timeout=600):
+        """The build's fixed port, waited for while another suite's stand-in on this machine holds
+        it (ctest's lock keeps only this suite's cases apart)."""
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            except OSError as e:
+                if e.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.5)
+
     def __enter__(self):
         for service, port in self.ports.items():
-            http.server.ThreadingHTTPServer.allow_reuse_address = True
-            server = http.server.ThreadingHTTPServer(("127.0.0.1", port), self._handler(service))
+            server = self._bind(port, self._handler(service))
             server.daemon_threads = True
             thread = threading.Thread(target=server.serve_forever, daemon=True)
             thread.start()

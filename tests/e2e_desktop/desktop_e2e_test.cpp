@@ -154,6 +154,27 @@ TEST(DesktopX11, FrontWindowsInStackingOrder) {
   EXPECT_EQ(rows(), (Rows{{20, 20, 380, 280}}));
 }
 
+TEST(DesktopX11, FramesWithoutAStackingListAreReadThroughTheirPrograms) {
+  // A window manager that reparents but lists nothing (weston's): the root's children are its
+  // frames, the programs' windows (marked with WM_STATE) inside them.
+  Desk desk;
+  ASSERT_NE(desk.d, nullptr);
+  auto framed = [&](int x, int y, unsigned w, unsigned h, long pid) {
+    const Window frame = desk.make(x, y, w, h);
+    XSetWindowAttributes attributes{};
+    const Window client = XCreateWindow(desk.d, frame, 4, 24, w - 8, h - 28, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, 0, &attributes);
+    XMapWindow(desk.d, client);
+    desk.longs(client, "WM_STATE", desk.atom("WM_STATE"), {1, 0});
+    desk.longs(client, "_NET_WM_PID", XA_CARDINAL, {pid});
+    return frame;
+  };
+  framed(0, 0, 500, 400, getpid());  // the pet's own, at (0, 0) as weston keeps X windows
+  framed(30, 40, 300, 200, static_cast<long>(getpid()) + 1);
+  desk.make(0, 0, 600, 600);  // no program inside: the window manager's own
+  EXPECT_EQ(rows(), (Rows{{30, 40, 300, 200}}));
+}
+
 TEST(DesktopX11, AtMostEightAndScaled) {
   Desk desk;
   for (int i = 0; i < 10; ++i) desk.make(i * 10, 0, 240, 160);
@@ -194,6 +215,14 @@ TEST(DesktopX11, IdleTimeGrowsAndDropsAfterInput) {
   EXPECT_TRUE(wait_until([] { return tovri::idle_seconds() >= 1.2; }, 5s));
   xdotool({"key", "shift"});
   EXPECT_TRUE(wait_until([] { return tovri::idle_seconds() < 0.5; }, 3s));
+}
+
+TEST(DesktopX11, IdleTimeFromTheSessionBusWithoutTheExtension) {
+  // Run by the case that starts the server without MIT-SCREEN-SAVER, beside a screen saver on
+  // the session bus that says this much.
+  const char* said = std::getenv("TOVRI_BUS_IDLE_MS");
+  if (said == nullptr) GTEST_SKIP() << "the server has its screen-saver extension";
+  EXPECT_DOUBLE_EQ(tovri::idle_seconds(), std::atof(said) / 1000.0);
 }
 
 TEST(DesktopX11, PointerMovesArriveAsCursor) {

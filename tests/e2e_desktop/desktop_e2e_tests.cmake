@@ -11,12 +11,24 @@ target_compile_options(tovri-desktop-e2e PRIVATE -Wall -Wextra)
 set_target_properties(tovri-desktop-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 add_dependencies(tovri-desktop-e2e tovri_desktop_x11)
 
-find_program(TOVRI_XVFB_RUN xvfb-run REQUIRED)
 find_program(TOVRI_XDOTOOL xdotool REQUIRED)
+# On an X server of its own (TOVRI_OWN_DISPLAY, of the shell's e2e tests), beside the other cases.
 add_test(NAME desktop_e2e
-  COMMAND ${TOVRI_XVFB_RUN} -a -s "-screen 0 1280x800x24"
-    $<TARGET_FILE:tovri-desktop-e2e>)
+  COMMAND ${TOVRI_OWN_DISPLAY} $<TARGET_FILE:tovri-desktop-e2e>)
 set_tests_properties(desktop_e2e PROPERTIES
-  ENVIRONMENT "TOVRI_XDOTOOL=${TOVRI_XDOTOOL}"
-  # xvfb-run -a picks a display number by looking: starts at the same moment would pick the same.
-  RESOURCE_LOCK xvfb_display TIMEOUT 120)
+  ENVIRONMENT "TOVRI_XDOTOOL=${TOVRI_XDOTOOL}" TIMEOUT 300)
+
+# Idle time where the X server has no screen-saver extension (as XWayland): read from a screen
+# saver on a session bus of the case's own.
+find_program(TOVRI_DBUS_RUN_SESSION dbus-run-session)
+find_program(TOVRI_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(TOVRI_DBUS_RUN_SESSION AND TOVRI_SYSTEM_PYTHON)
+  add_test(NAME desktop_e2e_bus_idle
+    COMMAND ${TOVRI_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/own_display.py
+      --server-args "-extension MIT-SCREEN-SAVER" --
+      ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_SYSTEM_PYTHON}
+      ${CMAKE_SOURCE_DIR}/tests/e2e_desktop/screen_saver_service.py 123456
+      $<TARGET_FILE:tovri-desktop-e2e> --gtest_filter=DesktopX11.IdleTimeFromTheSessionBus*)
+  set_tests_properties(desktop_e2e_bus_idle PROPERTIES
+    ENVIRONMENT "TOVRI_BUS_IDLE_MS=123456" TIMEOUT 300)
+endif()

@@ -30,7 +30,8 @@ struct ChildOptions {
   std::vector<std::string> args;                          // after the executable
   std::map<std::string, std::optional<std::string>> env;  // nullopt removes a variable
   std::optional<std::string> input;                       // nullopt: stdin stays open, unwritten
-  std::chrono::milliseconds timeout{10000};
+  // Only a child that hangs meets it: long enough for a loaded machine and the sanitizers.
+  std::chrono::milliseconds timeout{60000};
 };
 
 inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "child_process.hpp"
+#include "other_user_script.hpp"
 #include "test_support.hpp"
 
 using namespace std::chrono_literals;
@@ -11,13 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tovri::test::other_user_available;
+using tovri::test::OtherUserScript;
+
 const std::string EXE = TOVRI_EXE;
 constexpr uid_t OTHER_USER = 65534;
-
-bool other_user_available() {
-  return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0 &&
-         ::access("/usr/bin/python3", X_OK) == 0;
-}
 
 // Run as the other user: listens on a Unix socket at argv[1] (open to all, as a socket someone
 // meant to catch our starts would be), and on the end of its standard input reports how many
@@ -55,72 +54,6 @@ while True:
                 key.fileobj.close()
 )";
 
-// The catcher as a running child: started at once, ended (and reaped) by its id.
-class Catcher {
- public:
-  explicit Catcher(const fs::path& socket) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> args = {"/usr/bin/setpriv",
-                                     "--reuid=65534",
-                                     "--regid=65534",
-                                     "--clear-groups",
-                                     "/usr/bin/python3",
-                                     "-c",
-                                     CATCHER,
-                                     socket.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(in[0]);
-    close(out[1]);
-    to_ = in[1];
-    from_ = out[0];
-  }
-  ~Catcher() {
-    if (to_ >= 0) close(to_);
-    if (from_ >= 0) close(from_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Catcher(const Catcher&) = delete;
-  Catcher& operator=(const Catcher&) = delete;
-
-  std::string line(std::chrono::milliseconds timeout = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string text;
-    while (text.empty() || text.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd p{from_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char c;
-      if (read(from_, &c, 1) != 1) break;
-      text += c;
-    }
-    return text;
-  }
-
-  // "<connections> <bytes>" once its input ends.
-  std::string report() {
-    close(to_);
-    to_ = -1;
-    return line();
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
-};
-
 // A home of the test's own, reachable by the other user, and the pet's start in it without a
 // display.
 struct Home {
@@ -144,7 +77,7 @@ struct Home {
     o.env["WAYLAND_DISPLAY"] = std::nullopt;
     o.env["TOVRI_DEBUG_DIR"] = std::nullopt;
     o.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    o.timeout = 20000ms;
+    o.timeout = 60000ms;
     return tovri::test::run_child(EXE, o);
   }
 };
@@ -185,7 +118,7 @@ TEST(LocalUsers, AnotherUsersInstanceSocketGetsNothing) {
     ::chmod(home.runtime.c_str(), c.runtime_mode);
     if (c.runtime_ours) ASSERT_EQ(::chown(home.runtime.c_str(), OTHER_USER, OTHER_USER), 0);
     const fs::path socket = home.runtime / "com.vandelcraftery.tovri.sock";
-    Catcher catcher(socket);
+    OtherUserScript catcher(CATCHER, {socket.string()});
     ASSERT_EQ(catcher.line(), "ready\n") << c.what;
     if (c.runtime_ours) {
       ASSERT_EQ(::chown(home.runtime.c_str(), 0, 0), 0);

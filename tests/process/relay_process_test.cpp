@@ -84,21 +84,25 @@ tovri::test::ChildResult relay_baseline() {
   return run_child(EXE, o);
 }
 
-// Hostile or deep input may cost the relay at most 1 s and 64 MiB more than doing nothing. The
-// load of a shared machine comes in bursts: a run is timed up to three times, each against a
-// baseline taken just before it, and counts as cheap when one of them is (a relay that is slow
-// on the input itself is slow all three times).
+// Hostile or deep input may cost the relay at most half as much again as doing nothing and 1 s,
+// and 64 MiB more. The load of a shared machine comes in bursts and stretches every run alike: a
+// run is timed up to three times, each against a baseline taken just before it, and counts as
+// cheap when one of them is (a relay that is slow on the input itself is slow all three times).
+std::chrono::milliseconds cheap_bound(const tovri::test::ChildResult& base) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(base.elapsed * 3 / 2) + 1000ms;
+}
+
 void expect_cheap_silent_exit(const std::function<tovri::test::ChildResult()>& run) {
   tovri::test::ChildResult base, r;
   for (int attempt = 0; attempt < 3; ++attempt) {
     base = relay_baseline();
     ASSERT_EQ(base.exit_code, 0);
     r = run();
-    if (r.elapsed < base.elapsed + 1000ms) break;
+    if (r.elapsed < cheap_bound(base)) break;
   }
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_LT(r.elapsed, base.elapsed + 1000ms);
+  EXPECT_LT(r.elapsed, cheap_bound(base));
   EXPECT_GT(r.peak_kib, 0);
   EXPECT_LT(r.peak_kib, base.peak_kib + 64 * 1024);
 }
@@ -164,7 +168,6 @@ TEST(RelayProcess, HookPortFileThatIsNoRegularFileIsRefusedAtOnce) {
     o.args = {"--tovri-hook", "codex", "start"};
     o.env["XDG_DATA_HOME"] = dir.path.string();
     o.input = "{}";
-    o.timeout = 5000ms;
     expect_cheap_silent_exit([&] { return run_child(EXE, o); });
   }
 }
@@ -177,11 +180,10 @@ TEST(RelayProcess, NoPetRunningEndsAtOnce) {
   }
   for (std::uint16_t port : {free_port, std::uint16_t{0}}) {
     DataHome home(port);
-    auto r = run_child(EXE, home.options({"--tovri-hook", "codex", "start"}, "{}"));
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out + r.err, "");
-    // Refused at once; the bound only leaves room for a loaded machine and the sanitizers.
-    EXPECT_LT(r.elapsed, 3000ms);
+    // Refused at once: no dearer than a relay with no hook-port file at all.
+    expect_cheap_silent_exit([&] {
+      return run_child(EXE, home.options({"--tovri-hook", "codex", "start"}, "{}"));
+    });
   }
   // No hook-port file at all.
   tovri::test::TempDir empty;
@@ -252,8 +254,7 @@ TEST(RelayProcess, WithoutEventArgumentStandardInputIsNotRead) {
                                         std::vector<std::string>{"--tovri-hook"}}) {
     ChildOptions o;
     o.args = args;
-    o.input = std::nullopt;  // held open: reading it would hang
-    o.timeout = 5000ms;
+    o.input = std::nullopt;  // held open: reading it would hang until the child's deadline
     auto r = run_child(EXE, o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out + r.err, "");

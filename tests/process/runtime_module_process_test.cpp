@@ -54,7 +54,7 @@ TEST(RuntimeModule, FoundBesideOrInLibTovriAndCheckedBeforeUse) {
     o.env["WAYLAND_DISPLAY"] = std::nullopt;
     o.env["TOVRI_DEBUG_DIR"] = std::nullopt;
     o.env["ASAN_OPTIONS"] = "detect_leaks=0";
-    o.timeout = 20000ms;
+    o.timeout = 60000ms;
     const auto r = tovri::test::run_child((bin / "tovri").string(), o);
     EXPECT_EQ(r.exit_code, 101);
     // GTK may warn first about a locale the C library lacks: the start failure is the last line.

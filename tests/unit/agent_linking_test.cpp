@@ -58,7 +58,7 @@ struct AgentHome {
   }
 };
 
-std::string ok(const tovri::LinkResult& r) { return r ? "error: " + *r : "ok"; }
+std::string ok(const tovri::Status& r) { return r ? "ok" : "error: " + r.error(); }
 
 TEST(Linking, MissingFileAndFolderAreCreatedWithoutBackup) {
   AgentHome home;
@@ -277,16 +277,17 @@ TEST(AgentFiles, TemporaryNameReplacesTheExtension) {
 }
 
 TEST(AgentFiles, ErrorTexts) {
-  EXPECT_EQ(tovri::io_result_text(std::nullopt), std::nullopt);
-  EXPECT_EQ(tovri::io_result_text(tovri::FileError{2, "No such file or directory"}),
+  using tovri::test::outcome;
+  EXPECT_EQ(outcome(tovri::io_result_text(std::nullopt)), "ok");
+  EXPECT_EQ(outcome(tovri::io_result_text(tovri::FileError{2, "No such file or directory"})),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(
-      tovri::io_result_text(tovri::FileError{std::nullopt, "stream did not contain valid UTF-8"}),
-      "stream did not contain valid UTF-8");
+  EXPECT_EQ(outcome(tovri::io_result_text(
+                tovri::FileError{std::nullopt, "stream did not contain valid UTF-8"})),
+            "stream did not contain valid UTF-8");
   tovri::test::TempDir dir;
   auto missing = tovri::read_text_file(dir.path / "missing.json");
-  ASSERT_EQ(missing.index(), tovri::TEXT_ERROR);
-  const std::string text = std::get<tovri::TEXT_ERROR>(missing);
+  ASSERT_FALSE(missing.ok());
+  const std::string text = missing.error();
 #ifdef _WIN32
   EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;
 #else
@@ -320,8 +321,8 @@ TEST(Linking, TheBackupIsWrittenThroughItsTemporaryFile) {
     write_file(home.backup(CLAUDE), "an earlier backup");
     write_file(temp_of(home) / "in the way", "");  // the temporary name cannot be written
     auto r = tovri::link_agent_hooks(CLAUDE, EXE);
-    ASSERT_TRUE(r.has_value());
-    EXPECT_NE(r->find(" (os error "), std::string::npos) << *r;
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(" (os error "), std::string::npos) << r.error();
     EXPECT_EQ(read_file(home.backup(CLAUDE)), "an earlier backup");
     EXPECT_EQ(read_file(home.config(CLAUDE)), original);
   }
@@ -331,8 +332,11 @@ TEST(Linking, AFolderInPlaceOfTheFileIsAReadError) {
   AgentHome home;
   fs::create_directories(home.config(CODEX));
   auto r = tovri::link_agent_hooks(CODEX, EXE);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_NE(r->find(" (os error "), std::string::npos) << *r;
+  ASSERT_FALSE(r.ok());
+  // Linux opens the folder and finds it is none; Windows refuses to open it.
+  EXPECT_TRUE(r.error() == "not a regular file" ||
+              r.error().find(" (os error ") != std::string::npos)
+      << r.error();
   EXPECT_TRUE(fs::is_directory(home.config(CODEX)));
 }
 
@@ -388,3 +392,94 @@ TEST(Linking, FileAttributesAreKept) {
 #endif
 
 }  // namespace
+
+// What each group of an event holds, in order: "pet <argument>" for an own entry (with the path
+// it runs), else the entry's command.
+std::vector<std::string> event_groups(const std::string& text, std::string_view event) {
+  auto parsed = tovri::parse_document(text);
+  const auto* document = parsed ? &parsed.value() : nullptr;
+  EXPECT_NE(document, nullptr);
+  std::vector<std::string> out;
+  const auto* hooks = document ? tovri::object_get(*document, "hooks") : nullptr;
+  const auto* groups = hooks ? tovri::object_get(*hooks, event) : nullptr;
+  if (groups == nullptr) return out;
+  for (const auto& group : groups->elements) {
+    std::string line;
+    for (const auto& entry : tovri::object_get(group, "hooks")->elements) {
+      const auto& command = tovri::object_get(entry, "command")->text;
+      line += (line.empty() ? "" : " + ") + command;
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Codex keys the trust of a hook by event, group position and hash: a relink that moved the
+// pet's group would shift the user's groups behind it and leave them untrusted.
+TEST(Linking, RelinkingReplacesThePetsEntriesWhereTheyStand) {
+  AgentHome home;
+  auto group = [](const std::string& command) {
+    return R"({"hooks": [{"type": "command", "command": ")" + command + R"("}]})";
+  };
+  auto pet = [&](const char* arg) {
+    return group(std::string("/old/tovri --tovri-hook codex ") + arg);
+  };
+  auto event = [](const char* name, const std::vector<std::string>& groups) {
+    std::string out = std::string("\"") + name + "\": [";
+    for (const auto& g : groups) out += (out.back() == '[' ? "" : ", ") + g;
+    return out + "]";
+  };
+  // Linked with the older table (no PostModelRequest, no SessionEnd), the user's hooks around.
+  write_file(home.config(CODEX),
+             "{\"hooks\": {" +
+                 event("UserPromptSubmit", {group("mine-1"), pet("start"), group("mine-2")}) +
+                 ", " + event("Stop", {pet("stop"), group("mine-3")}) + ", " +
+                 event("SessionEnd", {group("mine-4")}) + ", " +
+                 event("PermissionRequest", {pet("permission")}) + ", " +
+                 event("Interrupt", {pet("interrupt"), pet("interrupt")}) + "}}");
+  ASSERT_TRUE(tovri::link_outdated(read_file(home.config(CODEX)), CODEX, EXE));
+  ASSERT_EQ(ok(tovri::link_agent_hooks(CODEX, EXE)), "ok");
+  const std::string text = read_file(home.config(CODEX));
+  const std::string now = "\"" + std::string(EXE) + "\" --tovri-hook codex ";
+  EXPECT_EQ(event_groups(text, "UserPromptSubmit"),
+            (std::vector<std::string>{"mine-1", now + "start", "mine-2"}));
+  EXPECT_EQ(event_groups(text, "Stop"), (std::vector<std::string>{now + "stop", "mine-3"}));
+  EXPECT_EQ(event_groups(text, "SessionEnd"), (std::vector<std::string>{"mine-4", now + "end"}));
+  // A second own group of one event goes; a missing event comes last.
+  EXPECT_EQ(event_groups(text, "Interrupt"), (std::vector<std::string>{now + "interrupt"}));
+  EXPECT_EQ(event_groups(text, "PostModelRequest"), (std::vector<std::string>{now + "model"}));
+  EXPECT_FALSE(tovri::link_outdated(text, CODEX, EXE));
+  // Linked again with nothing changed: the same bytes.
+  ASSERT_EQ(ok(tovri::link_agent_hooks(CODEX, EXE)), "ok");
+  EXPECT_EQ(read_file(home.config(CODEX)), text);
+}
+
+TEST(Linking, OutdatedLinks) {
+  AgentHome home;
+  ASSERT_EQ(ok(tovri::link_agent_hooks(CLAUDE, EXE)), "ok");
+  const std::string current = read_file(home.config(CLAUDE));
+  std::string without_end = current;
+  // The same file as an older table left it: without the SessionEnd event.
+  {
+    auto parsed = tovri::parse_document(current);
+    auto document = parsed.value();
+    auto hooks = *tovri::object_get(document, "hooks");
+    tovri::object_set(hooks, "SessionEnd", std::nullopt);
+    tovri::object_set(document, "hooks", hooks);
+    without_end.clear();
+    tovri::write_value_pretty(without_end, document, 0);
+  }
+  const std::pair<std::string, bool> cases[] = {
+      {current, false},
+      {without_end, true},
+      {std::string(R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "/other",)") +
+           R"( "args": ["--tovri-hook", "claude", "stop"]}]}]}})",
+       true},
+      {R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "say"}]}]}})", false},
+      {"--tovri-hook claude, not JSON", false},
+  };
+  for (const auto& [text, outdated] : cases) {
+    EXPECT_EQ(tovri::link_outdated(text, CLAUDE, EXE), outdated) << text;
+  }
+  EXPECT_TRUE(tovri::link_outdated(current, CLAUDE, "/moved/tovri"));
+}

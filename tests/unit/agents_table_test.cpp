@@ -12,8 +12,8 @@ namespace {
 
 JsonValue doc(std::string_view text) {
   auto r = tovri::parse_document(text);
-  EXPECT_TRUE(std::holds_alternative<JsonValue>(r)) << text;
-  return std::holds_alternative<JsonValue>(r) ? std::get<JsonValue>(r) : JsonValue::null();
+  EXPECT_TRUE(r.ok()) << text;
+  return r.value_or(JsonValue::null());
 }
 
 std::string pretty(const JsonValue& v) {
@@ -35,9 +35,12 @@ TEST(AgentsTable, RowsInOrder) {
     claude += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
   for (auto e : AGENTS[1].events)
     codex += std::string(e.hook_event) + ">" + std::string(e.argument) + " ";
-  EXPECT_EQ(claude, "UserPromptSubmit>start Stop>stop StopFailure>error Notification>notify ");
+  EXPECT_EQ(claude,
+            "UserPromptSubmit>start Stop>stop StopFailure>error Notification>notify "
+            "PermissionRequest>permission SessionEnd>end ");
   EXPECT_EQ(codex,
-            "UserPromptSubmit>start Stop>stop PermissionRequest>permission Interrupt>interrupt ");
+            "UserPromptSubmit>start Stop>stop PermissionRequest>permission Interrupt>interrupt "
+            "PostModelRequest>model SessionEnd>end ");
   EXPECT_EQ(tovri::find_agent("codex"), &AGENTS[1]);
   EXPECT_EQ(tovri::find_agent("Claude"), nullptr);
   EXPECT_EQ(tovri::find_agent(""), nullptr);

@@ -27,14 +27,19 @@ TEST(AppContextTest, PermissionTableCountsCommandsAndGrants) {
     }
     grants += list.size();
   }
-  EXPECT_EQ(table.size(), 125u);
-  EXPECT_EQ(grants, 170u);
-  EXPECT_EQ(table.at("plugin:window|scale_factor").size(), 2u);
-  EXPECT_EQ(table.at("plugin:dialog|message").size(), 2u);
-  EXPECT_EQ(table.at("plugin:menu|popup").size(), 2u);
-  EXPECT_EQ(table.at("plugin:store|get").size(), 1u);
-  EXPECT_EQ(table.at("plugin:window|set_ignore_cursor_events").size(), 1u);
-  EXPECT_EQ(table.at("plugin:window|set_shape").size(), 1u);
+  // Each command the pages are granted, once, to the three pages; the host's own (window focus,
+  // process exit) not at all.
+  EXPECT_EQ(table.size(), 52u);
+  EXPECT_EQ(grants, 52u);
+  for (const char* key :
+       {"plugin:window|scale_factor", "plugin:dialog|message", "plugin:menu|popup",
+        "plugin:store|get", "plugin:window|set_ignore_cursor_events", "plugin:window|set_shape",
+        "plugin:window|start_dragging"}) {
+    EXPECT_EQ(table.count(key), 1u) << key;
+  }
+  for (const char* key : {"plugin:window|focus", "plugin:process|exit", "plugin:path|join"}) {
+    EXPECT_EQ(table.count(key), 0u) << key;
+  }
 }
 
 TEST(AppContextTest, FacilityCommandsFollowLabelAndOrigin) {
@@ -108,7 +113,7 @@ TEST(AppContextTest, ShellConfigCarriesIdentityUpdaterAndIcon) {
   EXPECT_EQ(shell.identifier, "com.vandelcraftery.tovri");
   ASSERT_EQ(shell.windows.size(), 1u);
   EXPECT_EQ(shell.windows[0].title, shell.product_name);
-  EXPECT_EQ(shell.permissions.size(), 125u);
+  EXPECT_EQ(shell.permissions.size(), 52u);
 
   const Json& updater = shell.plugins.at("updater");
   EXPECT_EQ(updater.at("endpoints"),

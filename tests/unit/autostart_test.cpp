@@ -75,9 +75,9 @@ TEST(Autostart, EntryWrittenReadAndRemoved) {
   ConfigHome home;
   const tovri::AutostartTarget target{"com.example.test", "Tovri", "/opt/My Apps/100%/tovri"};
   EXPECT_FALSE(tovri::autostart_enabled(target));
-  EXPECT_EQ(tovri::disable_autostart(target), std::nullopt) << "nothing to remove is success";
+  EXPECT_TRUE(tovri::disable_autostart(target).ok()) << "nothing to remove is success";
 
-  ASSERT_EQ(tovri::enable_autostart(target), std::nullopt);
+  ASSERT_TRUE(tovri::enable_autostart(target).ok());
   EXPECT_EQ(tovri::test::read_file(home.entry()),
             tovri::autostart_desktop_entry("Tovri", "/opt/My Apps/100%/tovri"));
   EXPECT_FALSE(fs::exists(home.entry().string() + ".tovri-tmp"));
@@ -92,7 +92,7 @@ TEST(Autostart, EntryWrittenReadAndRemoved) {
   EXPECT_FALSE(tovri::autostart_enabled(target));
 
   tovri::test::write_file(home.dir.path / "autostart" / "other.desktop", "[Desktop Entry]\n");
-  ASSERT_EQ(tovri::disable_autostart(target), std::nullopt);
+  ASSERT_TRUE(tovri::disable_autostart(target).ok());
   EXPECT_FALSE(fs::exists(home.entry()));
   EXPECT_TRUE(fs::exists(home.dir.path / "autostart" / "other.desktop"));
   EXPECT_FALSE(tovri::autostart_enabled(target));
@@ -103,7 +103,7 @@ TEST(Autostart, RelativeConfigHomeFallsBackToTheHomeFolder) {
   tovri::test::ScopedEnv env_home{"HOME", home.path.c_str()};
   tovri::test::ScopedEnv env_config{"XDG_CONFIG_HOME", "relative/config"};
   const tovri::AutostartTarget target{"com.example.test", "Tovri", "/usr/bin/tovri"};
-  ASSERT_EQ(tovri::enable_autostart(target), std::nullopt);
+  ASSERT_TRUE(tovri::enable_autostart(target).ok());
   EXPECT_TRUE(fs::exists(home.path / ".config" / "autostart" / "com.example.test.desktop"));
 }
 
@@ -111,8 +111,8 @@ TEST(Autostart, AFailedWriteIsReported) {
   ConfigHome home;
   tovri::test::write_file(home.dir.path / "autostart", "a file where the folder should be");
   const auto error = tovri::enable_autostart({"com.example.test", "Tovri", "/usr/bin/tovri"});
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("autostart"), std::string::npos) << *error;
+  ASSERT_FALSE(error.ok());
+  EXPECT_NE(error.error().find("autostart"), std::string::npos) << error.error();
 }
 
 #else
@@ -127,8 +127,8 @@ TEST(Autostart, RunValueWrittenReadAndRemoved) {
   const tovri::AutostartTarget target{"com.example.test", name,
                                       tovri::path_from_utf8("C:\\Program Files\\Tovri\\tovri.exe")};
   EXPECT_FALSE(tovri::autostart_enabled(target));
-  EXPECT_EQ(tovri::disable_autostart(target), std::nullopt);
-  ASSERT_EQ(tovri::enable_autostart(target), std::nullopt);
+  EXPECT_TRUE(tovri::disable_autostart(target).ok());
+  ASSERT_TRUE(tovri::enable_autostart(target).ok());
   EXPECT_TRUE(tovri::autostart_enabled(target));
   // Windows file names ignore case; another program is not ours.
   EXPECT_TRUE(tovri::autostart_enabled(
@@ -143,7 +143,7 @@ TEST(Autostart, RunValueWrittenReadAndRemoved) {
             ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(value), L"\"C:\\Program Files\\Tovri\\tovri.exe\"");
 
-  ASSERT_EQ(tovri::disable_autostart(target), std::nullopt);
+  ASSERT_TRUE(tovri::disable_autostart(target).ok());
   EXPECT_FALSE(tovri::autostart_enabled(target));
 }
 

@@ -46,9 +46,10 @@ struct Listener {
                                   const json& payload) {
       std::lock_guard lock(rec->mutex);
       rec->events.push_back({label, event, payload});
-      return std::optional<std::string>();
+      return tovri::Status();
     };
-    EXPECT_TRUE(tovri::start_hook_listener(sink, port_file));
+    // Each message raised as it comes: these cases are about what is accepted, not batching.
+    EXPECT_TRUE(tovri::start_hook_listener(sink, port_file, 0ms));
     port = *tovri::parse_hook_port(tovri::test::read_file(port_file));
   }
 
@@ -180,7 +181,7 @@ TEST(HookListener, DeepMessagesAreDroppedBeforeTheyAreBuilt) {
     int events = 0;
     tovri::EventSink sink = [&](const std::string&, const std::string&, const json&) {
       ++events;
-      return std::optional<std::string>();
+      return tovri::Status();
     };
     EXPECT_EQ(tovri::handle_hook_line(line, token, sink), raised);
     EXPECT_EQ(events, raised ? 1 : 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "hook/hook_field_bounds.hpp"
 #include "hook/hook_message.hpp"
 #include "hook/hook_relay.hpp"
 
@@ -101,3 +102,38 @@ TEST(HookMessage, PayloadParsing) {
 }
 
 }  // namespace
+
+TEST(HookMessage, HugeFieldsAreBoundedSoTheMessageFits) {
+  const std::string huge(70 * 1024, 'x');
+  const std::string controls(70 * 1024, '\x01');  // six bytes each once escaped
+  tovri::PetSignal signal{"error", controls};
+  json payload = {{"session_id", huge}, {"cwd", "/w/" + huge}};
+  auto m = tovri::build_hook_message(std::string(128 * 1024, 'a'), signal, payload,
+                                     "  " + std::string(1024 * 1024, 't'));
+  m["token"] = "0123456789abcdef";
+  auto line = tovri::hook_message_line(m);
+  ASSERT_TRUE(line);
+  EXPECT_LT(line->size(), 8u * 1024);
+  EXPECT_EQ(m["title"], std::string(199, 't') + "\u2026");
+  EXPECT_EQ(m["project"], std::string(199, 'x') + "\u2026");
+  EXPECT_EQ(m["detail"].get<std::string>().size(), 199u + 3);
+  EXPECT_EQ(m["agent"], std::string(64, 'a'));
+  // A long session keeps its start and a digest of the whole, so two long ones stay apart.
+  const std::string session = m["session"];
+  EXPECT_EQ(session.substr(0, 65), std::string(64, 'x') + "#");
+  EXPECT_EQ(session.size(), 64u + 1 + 16);
+  EXPECT_NE(tovri::bounded_session(huge + "y"), session);
+  EXPECT_EQ(tovri::bounded_session(huge), session);
+}
+
+TEST(HookMessage, BoundsCutWholeCharactersAndKeepShortTexts) {
+  EXPECT_EQ(tovri::bounded_shown_text("짧은 제목"), "짧은 제목");
+  std::string long_korean;
+  for (int i = 0; i < 300; ++i) long_korean += "가";
+  std::string expected;
+  for (int i = 0; i < 199; ++i) expected += "가";
+  EXPECT_EQ(tovri::bounded_shown_text(long_korean), expected + "\u2026");
+  EXPECT_EQ(tovri::bounded_shown_text(std::string(200, 'z')), std::string(200, 'z'));
+  const std::string session = std::string(63, 's') + "가" + std::string(300, 's');
+  EXPECT_EQ(tovri::bounded_session(session).substr(0, 64), std::string(63, 's') + "#");
+}

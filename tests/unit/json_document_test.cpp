@@ -15,11 +15,11 @@ namespace {
 // The document, or a test failure with the error text.
 JsonValue read_ok(std::string_view text) {
   auto r = parse_document(text);
-  if (auto* err = std::get_if<std::string>(&r)) {
-    ADD_FAILURE() << "unexpected error for [" << text << "]: " << *err;
+  if (!r) {
+    ADD_FAILURE() << "unexpected error for [" << text << "]: " << r.error();
     return JsonValue::null();
   }
-  return std::get<JsonValue>(std::move(r));
+  return std::move(r).value();
 }
 
 std::string pretty(const JsonValue& v) {
@@ -70,8 +70,8 @@ TEST(JsonReader, ErrorTextsWithByteOffsets) {
   };
   for (const auto& [text, error] : cases) {
     auto r = parse_document(text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(r)) << "no error for [" << text << "]";
-    EXPECT_EQ(std::get<std::string>(r), error) << "for [" << text << "]";
+    ASSERT_FALSE(r.ok()) << "no error for [" << text << "]";
+    EXPECT_EQ(r.error(), error) << "for [" << text << "]";
   }
 }
 
@@ -79,12 +79,12 @@ TEST(JsonReader, WhiteSpaceAroundTheDocument) {
   EXPECT_TRUE(read_ok("{}\n").is_object());
   EXPECT_TRUE(read_ok(" \r\n\t[ ]\t").is_array());
   // Vertical tab and form feed are not JSON white space.
-  EXPECT_EQ(std::get<std::string>(parse_document("\v{}")), "0번째 글자를 읽을 수 없다");
+  EXPECT_EQ(parse_document("\v{}").error(), "0번째 글자를 읽을 수 없다");
 }
 
 TEST(JsonReader, TooDeepNestingIsAnErrorNotACrash) {
   std::string deep(100000, '[');
-  EXPECT_EQ(std::get<std::string>(parse_document(deep)), "512번째 글자에서 중첩이 너무 깊다");
+  EXPECT_EQ(parse_document(deep).error(), "512번째 글자에서 중첩이 너무 깊다");
   std::string fine =
       std::string(tovri::MAX_JSON_DEPTH, '[') + std::string(tovri::MAX_JSON_DEPTH, ']');
   EXPECT_TRUE(read_ok(fine).is_array());

@@ -16,8 +16,8 @@ namespace {
 TEST(LinkSelfTest, SampleIsInTheWritersLayout) {
   EXPECT_EQ(tovri::SAMPLE_SETTINGS.size(), 366u);
   auto parsed = tovri::parse_document(tovri::SAMPLE_SETTINGS);
-  ASSERT_TRUE(std::holds_alternative<tovri::JsonValue>(parsed));
-  const auto& doc = std::get<tovri::JsonValue>(parsed);
+  ASSERT_TRUE(parsed.ok());
+  const auto& doc = parsed.value();
   std::string written;
   tovri::write_value_pretty(written, doc, 0);
   EXPECT_EQ(written + "\n", tovri::SAMPLE_SETTINGS);

@@ -42,7 +42,7 @@ struct MemoryShell {
     ops->emit_to = [this](const std::string& label, const std::string& event, const Json& payload) {
       std::lock_guard lock(mutex);
       events.push_back({label, event, payload});
-      return std::optional<std::string>();
+      return Status();
     };
     ops->run_on_loop = [this](std::function<void()> work) {
       std::lock_guard lock(mutex);
@@ -57,38 +57,38 @@ struct MemoryShell {
       std::lock_guard lock(mutex);
       return windows.count(label) > 0;
     };
-    ops->build_window = [this](const WindowSpec& spec) -> std::optional<std::string> {
+    ops->build_window = [this](const WindowSpec& spec) -> Status {
       std::lock_guard lock(mutex);
-      if (build_error) return build_error;
-      if (windows.count(spec.label)) return "a window labelled `" + spec.label + "` already exists";
+      if (build_error) return Error{*build_error};
+      if (windows.count(spec.label))
+        return Error{"a window labelled `" + spec.label + "` already exists"};
       windows[spec.label] = MemoryWindow{spec, spec.visible, false, false, spec.focusable, {}};
-      return std::nullopt;
+      return {};
     };
-    ops->window_op = [this](const std::string& label, WindowOp op) -> std::optional<std::string> {
+    ops->window_op = [this](const std::string& label, WindowOp op) -> Status {
       std::lock_guard lock(mutex);
       auto it = windows.find(label);
-      if (it == windows.end()) return "window not found";
+      if (it == windows.end()) return Error{"window not found"};
       auto& w = it->second;
       switch (op) {
         case WindowOp::show: w.visible = true; break;
         case WindowOp::hide: w.visible = false; break;
         case WindowOp::unminimize: w.minimized = false; break;
         case WindowOp::focus:
-          if (focus_error) return focus_error;
+          if (focus_error) return Error{*focus_error};
           for (auto& [_, other] : windows) other.focused = false;
           w.focused = true;
           break;
         case WindowOp::make_unfocusable: w.focusable = false; break;
       }
-      return std::nullopt;
+      return {};
     };
-    ops->eval = [this](const std::string& label,
-                       const std::string& script) -> std::optional<std::string> {
+    ops->eval = [this](const std::string& label, const std::string& script) -> Status {
       std::lock_guard lock(mutex);
       auto it = windows.find(label);
-      if (it == windows.end()) return "window not found";
+      if (it == windows.end()) return Error{"window not found"};
       it->second.scripts.push_back(script);
-      return std::nullopt;
+      return {};
     };
   }
 

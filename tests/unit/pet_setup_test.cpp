@@ -4,6 +4,7 @@
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
 #include "host/pet_setup.hpp"
+#include "json/json_value.hpp"
 #include "memory_shell.hpp"
 #include "test_support.hpp"
 
@@ -24,10 +25,10 @@ TEST(PetSetup, RelinkMovedHooks) {
   const auto codex_file = home.path / ".codex" / "hooks.json";
 
   // Linked from another folder: moved to this executable, without a second backup.
-  ASSERT_FALSE(tovri::link_agent_hooks(claude, "/old/place/tovri").has_value());
+  ASSERT_TRUE(tovri::link_agent_hooks(claude, "/old/place/tovri").ok());
   const std::string backup_before = read_file(home.path / ".claude" / "settings.json.tovri-backup");
   // Linked with this executable already: left as it is.
-  ASSERT_FALSE(tovri::link_agent_hooks(codex).has_value());
+  ASSERT_TRUE(tovri::link_agent_hooks(codex).ok());
   const std::string codex_before = read_file(codex_file);
 
   tovri::relink_moved_hooks();
@@ -50,6 +51,25 @@ TEST(PetSetup, RelinkMovedHooks) {
   EXPECT_EQ(read_file(codex_file), not_utf8);
 }
 
+TEST(PetSetup, RelinkBringsAnOlderTableUpToDate) {
+  TempDir home;
+  ScopedEnv env("TOVRI_AGENT_HOME", tovri::path_to_utf8(home.path).c_str());
+  const auto codex_file = home.path / ".codex" / "hooks.json";
+  // This executable, but only the events an older pet linked.
+  std::string command;  // a JSON string: a Windows path has backslashes
+  tovri::write_json_string(command, tovri::current_exe_text() + " --tovri-hook codex stop");
+  write_file(codex_file,
+             "{\"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": \"command\", \"command\": " +
+                 command + "}]}]}}\n");
+  tovri::relink_moved_hooks();
+  const std::string after = read_file(codex_file);
+  EXPECT_NE(after.find("--tovri-hook codex model"), std::string::npos) << after;
+  EXPECT_NE(after.find("--tovri-hook codex end"), std::string::npos) << after;
+  // Up to date now: the next start leaves it alone.
+  tovri::relink_moved_hooks();
+  EXPECT_EQ(read_file(codex_file), after);
+}
+
 TEST(PetSetup, SetupStartsTheListenerAndSecondStartRaisesReopen) {
   TempDir data, home;
   ScopedEnv xdg("XDG_DATA_HOME", tovri::path_to_utf8(data.path).c_str());
@@ -57,7 +77,7 @@ TEST(PetSetup, SetupStartsTheListenerAndSecondStartRaisesReopen) {
   MemoryShell shell;
   tovri::WindowSpec pet;
   pet.label = "pet";
-  ASSERT_FALSE(shell.ops->build_window(pet).has_value());
+  ASSERT_TRUE(shell.ops->build_window(pet).ok());
 
   tovri::DesktopServices desktop;
   std::atomic<bool> started{false};

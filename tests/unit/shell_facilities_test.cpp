@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/module_shell.hpp"
+#include "shell/module/module_shell.hpp"
 
 namespace {
 
@@ -33,10 +33,12 @@ struct FakeModule {
   static int on_loop_thread(void*) { return 1; }
   static int invoke(void*, unsigned, tovri_shell_task_fn, void*) { return 0; }
   static int facility_call(void*, const char* facility, const char* command, uint64_t view,
-                           const char* label, const char* args_json, void* reply) {
+                           const char* label, const void* args, void* reply) {
     const std::string name = facility;
     if (name != "menu" && name != "dialog") return 0;
-    taken.push_back({facility, command, label, args_json, view, reply});
+    // The shell hands over the arguments it parsed.
+    taken.push_back(
+        {facility, command, label, tovri::json_text(*static_cast<const Json*>(args)), view, reply});
     return 1;
   }
   static int eval(void*, uint64_t view, const char* script) {

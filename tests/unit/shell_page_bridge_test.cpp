@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/embedded_assets.hpp"
 #include "shell/page_bridge.hpp"
 
 namespace {
@@ -52,6 +53,49 @@ TEST(PageBridge, MessagesNeedTheBridgesTokenAndAWholeNumberIdIfAny) {
   EXPECT_EQ(no_args->args, Json::object());
 }
 
+// `levels` arrays around a number, as JSON text.
+std::string nested(std::size_t levels) {
+  return std::string(levels, '[') + "1" + std::string(levels, ']');
+}
+
+TEST(PageBridge, ACallNestedTooDeepIsRefusedWhereItEnters) {
+  const std::string token = "5f0c";
+  auto call = [&](int id, const std::string& cmd, const std::string& value) {
+    return R"({"id":)" + std::to_string(id) + R"(,"cmd":")" + cmd + R"(","args":{"value":)" +
+           value + R"(},"token":"5f0c"})";
+  };
+  // As deep as a store keeps (511 levels), and far deeper: 5,000 levels in 10 KB, to a facility
+  // and to `emit`, alone and in a post with a well-formed call.
+  const std::size_t deepest = tovri::MAX_CALL_DEPTH - 2;
+  auto kept = parse_page_message(call(1, "plugin:store|set", nested(deepest)), token);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->error) << *kept->error;
+  EXPECT_EQ(kept->args["value"].dump(), nested(deepest));
+
+  for (const char* cmd : {"plugin:store|set", "plugin:event|emit"}) {
+    auto refused = parse_page_message(call(2, cmd, nested(deepest + 1)), token);
+    ASSERT_TRUE(refused) << cmd;
+    EXPECT_EQ(refused->id, 2);
+    EXPECT_NE(refused->error.value_or("").find("nested deeper than 513 levels"), std::string::npos)
+        << refused->error.value_or("");
+    EXPECT_EQ(refused->args, Json::object());
+
+    const auto post = "[" + call(3, cmd, nested(5000)) + "," + call(4, cmd, "[1]") + "," +
+                      R"({"id":5,"cmd":"x","args":)" + nested(5000) + R"(,"token":"5f0c"}])";
+    auto messages = tovri::parse_page_post(post, token);
+    ASSERT_EQ(messages.size(), 3u) << cmd;
+    EXPECT_EQ(messages[0].id, 3);
+    EXPECT_TRUE(messages[0].error) << cmd;
+    EXPECT_EQ(messages[1].id, 4);
+    EXPECT_FALSE(messages[1].error) << *messages[1].error;
+    EXPECT_EQ(messages[1].args, (Json{{"value", {1}}}));
+    EXPECT_EQ(messages[2].id, 5);
+    EXPECT_TRUE(messages[2].error);
+  }
+  // A deep post of nothing but brackets is no message at all.
+  EXPECT_TRUE(tovri::parse_page_post(nested(100000), token).empty());
+}
+
 TEST(PageBridge, AppOriginAndPages) {
   EXPECT_TRUE(tovri::is_app_page("tovri://localhost/index.html"));
   EXPECT_TRUE(tovri::is_app_page("tovri://localhost/"));
@@ -83,10 +127,22 @@ TEST(PageBridge, ScriptsCarryTextsAsStringLiterals) {
   EXPECT_EQ(tovri::event_script("agent", Json{{"title", "\xff"}}),
             "window.__TOVRI__&&window.__TOVRI__.__event(\"agent\","
             "\"{\\\"title\\\":\\\"\xEF\xBF\xBD\\\"}\")");
-  const std::string bridge = tovri::page_bridge_script("pet\"", "t0k");
-  EXPECT_NE(bridge.find("const token = \"t0k\";"), std::string::npos);
-  EXPECT_NE(bridge.find("label: \"pet\\\"\","), std::string::npos);
+  const std::string bridge =
+      tovri::page_bridge_script("function installPageBridge() {}", "pet\"", "t0k</script>");
+  EXPECT_EQ(bridge,
+            "(() => {\nfunction installPageBridge() {}\n"
+            "installPageBridge(window, \"t0k</script>\", \"pet\\\"\");\n})();\n");
 }
+
+#ifndef _WIN32  // the Windows build has no page build
+TEST(PageBridge, ThePageBuildHoldsTheBridge) {
+  auto source = tovri::find_asset(tovri::embedded_front_end(), tovri::PAGE_BRIDGE_ASSET);
+  ASSERT_TRUE(source) << "no " << tovri::PAGE_BRIDGE_ASSET << " in the embedded pages";
+  EXPECT_NE(source->bytes.find("function " + std::string(tovri::PAGE_BRIDGE_ENTRY) + "("),
+            std::string::npos);
+  EXPECT_EQ(source->bytes.find("export "), std::string::npos);
+}
+#endif
 
 TEST(FacilityAllowed, ByLabelAndOrigin) {
   tovri::PermissionTable table{{"plugin:store|get", {{{"pet"}}, {{"settings", "play"}}}},

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "json/json_value.hpp"
 #include "shell/settings_store.hpp"
 #include "test_support.hpp"
@@ -55,13 +60,13 @@ TEST_F(StoreFixture, KeepsValuesInOrderAndWritesThemOnlyWhenChanged) {
   EXPECT_EQ(ok("has", {{"rid", rid}, {"key", "city"}}), false);
 
   auto& store = stores.open.at(rid);
-  ASSERT_FALSE(tovri::save_store_if_changed(store));
+  ASSERT_TRUE(tovri::save_store_if_changed(store).ok());
   const auto file = stores.folder / "prefs.json";
   EXPECT_EQ(Json::parse(tovri::test::read_file(file)),
             (Json{{"size", 2}, {"position", {{"x", 120}, {"y", 40}}}}));
   // Nothing changed since: not written again.
   std::filesystem::remove(file);
-  ASSERT_FALSE(tovri::save_store_if_changed(store));
+  ASSERT_TRUE(tovri::save_store_if_changed(store).ok());
   EXPECT_FALSE(std::filesystem::exists(file));
   // An explicit save writes all the same.
   ok("save", {{"rid", rid}});
@@ -106,6 +111,19 @@ TEST_F(StoreFixture, RefusesBadCalls) {
     auto answer = store_command(stores, "load", {{"path", name}});
     EXPECT_FALSE(answer.ok) << name;
   }
+  // The host's own files in the data folder are no stores: a load neither reads them nor sets
+  // them aside as damaged.
+  tovri::test::write_file(stores.folder / "hook-port", "41234 token");
+  tovri::test::write_file(stores.folder / ".hidden.json", "x");
+  tovri::test::write_file(stores.folder / "prefs.json.damaged-20250101-000000", "x");
+  for (const char* name : {"hook-port", ".hidden.json", "prefs.json.damaged-20250101-000000",
+                           ".json", "prefs json.json", "prefs.JSON", "title-memo.json"}) {
+    auto answer = store_command(stores, "load", {{"path", name}});
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_NE(answer.error.find("named like"), std::string::npos) << answer.error;
+  }
+  EXPECT_EQ(tovri::test::read_file(stores.folder / "hook-port"), "41234 token");
+  EXPECT_EQ(tovri::test::read_file(stores.folder / ".hidden.json"), "x");
   EXPECT_FALSE(store_command(stores, "load", Json::object()).ok);
   EXPECT_FALSE(store_command(stores, "load", {{"path", 5}}).ok);
 
@@ -125,11 +143,62 @@ TEST_F(StoreFixture, AFileThatCannotBeReadIsRefusedAndLeftAlone) {
   auto answer = store_command(stores, "load", {{"path", "prefs.json"}});
   EXPECT_FALSE(answer.ok);
   EXPECT_NE(answer.error.find("prefs.json"), std::string::npos) << answer.error;
-  EXPECT_NE(answer.error.find(" (os error "), std::string::npos) << answer.error;
+  // Linux opens the folder and finds it is none; Windows refuses to open it.
+  EXPECT_TRUE(answer.error.ends_with(": not a regular file") ||
+              answer.error.find(" (os error ") != std::string::npos)
+      << answer.error;
   EXPECT_TRUE(std::filesystem::is_directory(stores.folder / "prefs.json" / "inside"));
   EXPECT_TRUE(stores.open.empty());
   EXPECT_EQ(files_named("prefs.json"), (std::vector<std::string>{"prefs.json"}));
 }
+
+#ifndef _WIN32
+// A pipe would hold the start for ever and a device would be read without end.
+TEST_F(StoreFixture, PipesDevicesAndHugeFilesAreRefusedAtOnce) {
+  std::filesystem::create_directories(stores.folder);
+  ASSERT_EQ(::mkfifo((stores.folder / "fifo.json").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", stores.folder / "zero.json");
+  tovri::test::write_file(stores.folder / "huge.json",
+                          "{\"a\":\"" + std::string(9u * 1024 * 1024, 'x') + "\"}");
+  for (const auto& [name, error] :
+       std::vector<std::pair<std::string, std::string>>{{"fifo.json", "not a regular file"},
+                                                        {"zero.json", "not a regular file"},
+                                                        {"huge.json", "larger than 8 MiB"}}) {
+    auto answer = store_command(stores, "load", {{"path", name}});
+    EXPECT_FALSE(answer.ok) << name;
+    EXPECT_EQ(answer.error, "cannot read the store file " + name + ": " + error);
+    EXPECT_EQ(files_named(name), (std::vector<std::string>{name})) << "left alone";
+  }
+  EXPECT_TRUE(stores.open.empty());
+}
+
+// What another user planted while the folder was open is set aside, never read.
+TEST_F(StoreFixture, FilesNotOurOwnAreSetAsideAsDamaged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const auto folder = stores.folder;
+  tovri::test::write_file(folder / "prefs.json", R"({"shape":"theirs"})");
+  ASSERT_EQ(::chown((folder / "prefs.json").c_str(), 65534, 65534), 0);
+  tovri::test::write_file(folder / "stats.json", R"({"days":1})");
+  ::chmod((folder / "stats.json").c_str(), 0646);
+  tovri::test::write_file(folder / "other.json", R"({"a":1})");
+  ASSERT_EQ(::chown((folder / "other.json").c_str(), 65534, 65534), 0);
+  ::chmod((folder / "other.json").c_str(), 0600);
+
+  // Found at load as well as by the start's sweep.
+  const auto rid = load("prefs.json");
+  EXPECT_EQ(ok("keys", {{"rid", rid}}), Json::array());
+  EXPECT_EQ(files_named("prefs.json").size(), 1u);
+  EXPECT_TRUE(files_named("prefs.json")[0].starts_with("prefs.json.damaged-"));
+
+  tovri::set_aside_foreign_files(folder);
+  tovri::set_aside_foreign_files(folder);  // once set aside, left there
+  EXPECT_EQ(files_named("stats.json").size(), 1u);
+  EXPECT_TRUE(files_named("stats.json")[0].starts_with("stats.json.damaged-"));
+  EXPECT_EQ(files_named("other.json").size(), 1u);
+  EXPECT_TRUE(files_named("other.json")[0].starts_with("other.json.damaged-"));
+  EXPECT_EQ(files_named("prefs.json").size(), 1u);
+}
+#endif
 
 // Nesting is limited as in the document model, so nothing the store holds is too deep for the
 // recursive writer: a deeper file is damaged, a deeper value is refused.

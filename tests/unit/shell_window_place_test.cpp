@@ -76,6 +76,97 @@ TEST(WindowPlace, MovesOfAnyoneElseAreTold) {
   EXPECT_EQ(place.configured(at(-50, 700), NONE), Told());
 }
 
+TEST(WindowPlace, TheRealPlaceReadOnceQuietEndsWhatTheNoticesLeftOpen) {
+  WindowPlace place;
+  place.mapped(at(1, 78), OPENBOX);
+  // A move the window manager refuses: no notice, or one of the place it keeps. Answered where
+  // asked until the real place is read; then told, and answered from then on.
+  place.asked({0, 100});
+  EXPECT_EQ(place.configured(at(1, 78), OPENBOX), Told());
+  EXPECT_EQ(place.outer_rect().y, 100);
+  EXPECT_FALSE(place.answers(at(1, 78)));
+  EXPECT_TRUE(place.answers(at(1, 122)));
+  EXPECT_EQ(place.settled(at(1, 78), OPENBOX), Told(PlacePoint{0, 56}));
+  EXPECT_TRUE(place.answers(at(1, 78)));
+  EXPECT_EQ(place.outer_rect(), (PlaceRect{0, 56, 302, 226}));
+  EXPECT_FALSE(place.waiting());
+  // The move arrives late after all: its notice is a move like any other.
+  EXPECT_EQ(place.configured(at(1, 122), OPENBOX), Told(PlacePoint{0, 100}));
+  // Where it was asked, or where the page was told: nothing to tell.
+  place.asked({0, 12});
+  EXPECT_TRUE(place.waiting());
+  EXPECT_EQ(place.settled(at(1, 34), OPENBOX), Told());
+  EXPECT_EQ(place.settled(at(1, 34), OPENBOX), Told());
+  EXPECT_EQ(place.configured(at(1, 34), OPENBOX), Told());
+  // Unmapped in between: nothing is known, nothing told.
+  place.unmapped();
+  EXPECT_EQ(place.settled(at(9, 9), OPENBOX), Told());
+}
+
+// Whether the window manager ignores the program's moves, as the drags need to know: where none
+// was seen done and the window was placed elsewhere or kept short of one.
+TEST(WindowPlace, MovesAreIgnoredWhereNoneWasSeenDone) {
+  struct Case {
+    const char* manager;
+    void (*run)(WindowPlace&);
+    bool ignores;
+  };
+  const Case cases[] = {
+      // sway: mapped where asked as far as X knows, then centred; no move taken after.
+      {"sway",
+       [](WindowPlace& p) {
+         EXPECT_EQ(p.configured(at(500, 308), NONE), Told(PlacePoint{500, 308}));
+         p.asked({200, 108});
+         EXPECT_EQ(p.configured(at(500, 308), NONE), Told());
+         EXPECT_EQ(p.settled(at(500, 308), NONE), Told(PlacePoint{500, 308}));
+       },
+       true},
+      {"sway at the start",
+       [](WindowPlace& p) {
+         EXPECT_EQ(p.configured(at(500, 308), NONE), Told(PlacePoint{500, 308}));
+       },
+       true},
+      // A move asked for and never done, nothing else seen.
+      {"weston",
+       [](WindowPlace& p) {
+         p.asked({300, 300});
+         EXPECT_EQ(p.settled(at(1020, 625), NONE), Told(PlacePoint{1020, 625}));
+       },
+       true},
+      // openbox: where it was put, and the moves followed.
+      {"openbox",
+       [](WindowPlace& p) {
+         p.asked({900, 625});
+         EXPECT_EQ(p.configured(at(900, 625), NONE), Told());
+       },
+       false},
+      // mutter: pushed on screen at first, a walk followed, then a peek below the work area kept
+      // from it.
+      {"mutter",
+       [](WindowPlace& p) {
+         EXPECT_EQ(p.configured(at(1000, 616), NONE), Told(PlacePoint{1000, 616}));
+         p.asked({990, 616});
+         EXPECT_EQ(p.configured(at(990, 616), NONE), Told());
+         p.asked({990, 655});
+         EXPECT_EQ(p.settled(at(990, 616), NONE), Told(PlacePoint{990, 616}));
+       },
+       false},
+      {"left alone", [](WindowPlace& p) { EXPECT_EQ(p.settled(at(1020, 625), NONE), Told()); },
+       false},
+  };
+  for (const auto& c : cases) {
+    WindowPlace place;
+    place.mapped(at(1020, 625), NONE);
+    c.run(place);
+    EXPECT_EQ(place.ignores_moves(), c.ignores) << c.manager;
+    // Unmapped nothing is known; mapped again, the window manager is the same.
+    place.unmapped();
+    EXPECT_FALSE(place.ignores_moves()) << c.manager;
+    place.mapped(at(1020, 625), NONE);
+    EXPECT_EQ(place.ignores_moves(), c.ignores) << c.manager;
+  }
+}
+
 TEST(WindowPlace, UnmappedNothingIsKnownAndTheMapAlwaysTells) {
   WindowPlace place;
   EXPECT_FALSE(place.known());

@@ -109,16 +109,40 @@ TEST(TranscriptTitle, MissingOrOversizedFileHasNoTitle) {
   EXPECT_EQ(tovri::transcript_title(big), std::nullopt);
 }
 
-TEST(TranscriptTitle, OnlyClaudeMessagesCarryATitle) {
+TEST(TranscriptTitle, OnlyClaudeBubblesCarryATitle) {
   TempDir dir;
   auto path = dir.path / "t.jsonl";
   write_file(path, R"({"type":"ai-title","aiTitle":"Refactor"})"
                    "\n");
   json payload = {{"transcript_path", tovri::path_to_utf8(path)}};
-  EXPECT_EQ((*tovri::hook_message_for("claude", "start", payload))["title"], "Refactor");
-  EXPECT_TRUE((*tovri::hook_message_for("codex", "start", payload))["title"].is_null());
+  EXPECT_EQ((*tovri::hook_message_for("claude", "stop", payload))["title"], "Refactor");
+  EXPECT_TRUE((*tovri::hook_message_for("codex", "stop", payload))["title"].is_null());
+  // The dots and their end show no caption: those relays leave the transcript alone.
+  for (const char* event : {"start", "end", "interrupt"}) {
+    EXPECT_TRUE((*tovri::hook_message_for("claude", event, payload))["title"].is_null()) << event;
+  }
   payload["transcript_path"] = 12;
-  EXPECT_TRUE((*tovri::hook_message_for("claude", "start", payload))["title"].is_null());
+  EXPECT_TRUE((*tovri::hook_message_for("claude", "stop", payload))["title"].is_null());
+}
+
+TEST(TranscriptTitle, ASessionTitleInThePayloadComesFirst) {
+  TempDir dir;
+  auto path = dir.path / "t.jsonl";
+  write_file(path, R"({"type":"ai-title","aiTitle":"From the file"})"
+                   "\n");
+  const std::pair<json, std::string> cases[] = {
+      {"Named by the user", "Named by the user"},
+      {" \t", "From the file"},  // blank: as if not there
+      {json(), "From the file"},
+      {7, "From the file"},
+  };
+  for (const auto& [title, expected] : cases) {
+    json payload = {{"transcript_path", tovri::path_to_utf8(path)}, {"session_title", title}};
+    EXPECT_EQ((*tovri::hook_message_for("claude", "permission", payload))["title"], expected)
+        << title.dump();
+  }
+  json missing_transcript = {{"transcript_path", "/nowhere/t.jsonl"}, {"session_title", "Mine"}};
+  EXPECT_EQ((*tovri::hook_message_for("claude", "stop", missing_transcript))["title"], "Mine");
 }
 
 // The same search over blocks of every size, so each marker and line end also falls across a

@@ -21,6 +21,7 @@ struct Route {
   std::string body;
   std::size_t cut_after = std::string::npos;  // close the connection after this many body bytes
   bool stall = false;                         // answer nothing until the server stops
+  int trickle_ms = 0;                         // the body a byte at a time, this far apart
 };
 
 class LoopbackServer {
@@ -79,10 +80,18 @@ class LoopbackServer {
       std::string reply = "HTTP/1.0 " + std::to_string(found.status) +
                           " X\r\nContent-Length: " + std::to_string(found.body.size()) +
                           "\r\nConnection: close\r\n\r\n";
+      const std::size_t head = reply.size();
       reply += found.body.substr(0, found.cut_after);
       std::size_t sent = 0;
-      while (sent < reply.size()) {
-        const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+      while (sent < reply.size() && !stop_) {
+        std::size_t chunk = reply.size() - sent;
+        if (found.trickle_ms > 0 && sent < head) {
+          chunk = head - sent;
+        } else if (found.trickle_ms > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(found.trickle_ms));
+          chunk = 1;
+        }
+        const ssize_t n = ::send(client, reply.data() + sent, chunk, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }

@@ -7,8 +7,6 @@
 
 namespace {
 
-using tovri::ManifestError;
-using tovri::NoUpdate;
 using tovri::OfferedUpdate;
 
 int order(const char* a, const char* b) {
@@ -58,8 +56,8 @@ std::string manifest(const std::string& version,
 
 TEST(UpdateManifest, OffersOnlyANewerVersionForThisPlatform) {
   auto newer = tovri::read_update_manifest(manifest("0.10.0"), "0.9.0", "linux-x86_64");
-  ASSERT_TRUE(std::holds_alternative<OfferedUpdate>(newer));
-  const auto& update = std::get<OfferedUpdate>(newer);
+  ASSERT_TRUE(newer.ok() && *newer);
+  const OfferedUpdate& update = **newer;
   EXPECT_EQ(update.version, "0.10.0");
   EXPECT_EQ(update.current_version, "0.9.0");
   EXPECT_EQ(update.url, "https://example.com/t.tar.gz");
@@ -68,13 +66,13 @@ TEST(UpdateManifest, OffersOnlyANewerVersionForThisPlatform) {
   EXPECT_EQ(update.date, "2026-01-02T00:00:00Z");
 
   for (const char* version : {"0.9.0", "0.8.9", "0.9.0-rc.1"}) {
-    EXPECT_TRUE(std::holds_alternative<NoUpdate>(
-        tovri::read_update_manifest(manifest(version), "0.9.0", "linux-x86_64")))
-        << version;
+    auto answer = tovri::read_update_manifest(manifest(version), "0.9.0", "linux-x86_64");
+    EXPECT_TRUE(answer.ok() && !*answer) << version;
   }
   // Plain http is for a test server on this machine only.
-  EXPECT_TRUE(std::holds_alternative<OfferedUpdate>(tovri::read_update_manifest(
-      manifest("1.0.0", "http://127.0.0.1:8123/t.tar.gz"), "0.9.0", "linux-x86_64")));
+  EXPECT_TRUE(tovri::read_update_manifest(manifest("1.0.0", "http://127.0.0.1:8123/t.tar.gz"),
+                                          "0.9.0", "linux-x86_64")
+                  .value_or(std::nullopt));
 }
 
 TEST(UpdateManifest, FailsWithAClearText) {
@@ -96,13 +94,18 @@ TEST(UpdateManifest, FailsWithAClearText) {
       {R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://e.com/t","signature":"s","size":-1}}})",
        "no whole number"},
       {std::string(tovri::MAX_MANIFEST_BYTES + 1, ' '), "larger than 256 KiB"},
+      // Longer than any real version: not announced in a caption of its own length.
+      {manifest("1.0.0-" + std::string(250000, 'a')), "longer than 64 characters"},
+      {manifest("1.0.0-" + std::string(59, 'a')), "longer than 64 characters"},
   };
   for (const auto& c : cases) {
     auto answer = tovri::read_update_manifest(c.text, "0.9.0", "linux-x86_64");
-    ASSERT_TRUE(std::holds_alternative<ManifestError>(answer)) << c.text.substr(0, 80);
-    EXPECT_NE(std::get<ManifestError>(answer).text.find(c.says), std::string::npos)
-        << std::get<ManifestError>(answer).text;
+    ASSERT_FALSE(answer.ok()) << c.text.substr(0, 80);
+    EXPECT_NE(answer.error().find(c.says), std::string::npos) << answer.error();
   }
+  EXPECT_TRUE(tovri::read_update_manifest(manifest("1.0.0-" + std::string(58, 'a')), "0.9.0",
+                                          "linux-x86_64")
+                  .value_or(std::nullopt));
 }
 
 TEST(UpdateUrl, HttpsAnywhereHttpOnlyToLoopback) {
@@ -125,7 +128,7 @@ TEST(UpdateUrl, HttpsAnywhereHttpOnlyToLoopback) {
       {"example.com/x", false},
       {"https:///x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(!tovri::url_refusal(c.url).has_value(), c.allowed) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(tovri::check_update_url(c.url).ok(), c.allowed) << c.url;
 }
 
 }  // namespace

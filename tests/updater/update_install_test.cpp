@@ -1,6 +1,10 @@
 // Checking a downloaded update's minisign signature, unpacking its archive and swapping it in:
 // nothing is unpacked unless the signature holds, and a failure leaves the installation as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cstdlib>
 
 #include "platform/installation.hpp"
 #include "shell/updater/install_swap.hpp"
@@ -16,16 +20,16 @@ using tovri::test::TarMember;
 
 tovri::MinisignKey public_key(const char* name) {
   auto key = tovri::parse_minisign_key(tovri::test::file_bytes(tovri::test::fixture(name)));
-  EXPECT_TRUE(std::holds_alternative<tovri::MinisignKey>(key));
-  return std::get<tovri::MinisignKey>(key);
+  EXPECT_TRUE(key.ok());
+  return key.value_or({});
 }
 
-std::optional<std::string> check(const std::string& signature_text, const fs::path& file,
-                                 const char* key = "test.pub") {
+// "ok", or why the signature does not hold.
+std::string check(const std::string& signature_text, const fs::path& file,
+                  const char* key = "test.pub") {
   auto signature = tovri::parse_minisign_signature(signature_text);
-  if (auto* problem = std::get_if<std::string>(&signature)) return *problem;
-  return tovri::minisign_check_file(public_key(key), std::get<tovri::MinisignSignature>(signature),
-                                    file);
+  if (!signature) return signature.error();
+  return tovri::test::outcome(tovri::minisign_check_file(public_key(key), *signature, file));
 }
 
 TEST(Minisign, ChecksBothFormsTheKeyIdAndTheTrustedComment) {
@@ -36,8 +40,8 @@ TEST(Minisign, ChecksBothFormsTheKeyIdAndTheTrustedComment) {
   const auto test_key = tovri::test::secret_key_of(tovri::test::fixture("test.key"));
   const auto other_key = tovri::test::secret_key_of(tovri::test::fixture("other.key"));
 
-  EXPECT_EQ(check(tovri::test::minisign_sign(test_key, bytes, true), file), std::nullopt);
-  EXPECT_EQ(check(tovri::test::minisign_sign(test_key, bytes, false), file), std::nullopt);
+  EXPECT_EQ(check(tovri::test::minisign_sign(test_key, bytes, true), file), "ok");
+  EXPECT_EQ(check(tovri::test::minisign_sign(test_key, bytes, false), file), "ok");
 
   struct Case {
     std::string signature;
@@ -50,32 +54,29 @@ TEST(Minisign, ChecksBothFormsTheKeyIdAndTheTrustedComment) {
   };
   for (const auto& c : cases) {
     auto problem = check(c.signature, file);
-    ASSERT_TRUE(problem);
-    EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+    EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
   }
 
   // A trusted comment changed after signing.
   std::string changed = tovri::test::minisign_sign(test_key, bytes, true, "timestamp:1");
   changed.replace(changed.find("timestamp:1"), 11, "timestamp:2");
   auto problem = check(changed, file);
-  ASSERT_TRUE(problem);
-  EXPECT_NE(problem->find("trusted comment"), std::string::npos) << *problem;
+  EXPECT_NE(problem.find("trusted comment"), std::string::npos) << problem;
 
   // The other key's own signature holds against the other key only: the key id decides first.
-  EXPECT_EQ(check(tovri::test::minisign_sign(other_key, bytes), file, "other.pub"), std::nullopt);
+  EXPECT_EQ(check(tovri::test::minisign_sign(other_key, bytes), file, "other.pub"), "ok");
 }
 
 TEST(Minisign, ReadsThePublicKeyFileAsTheBuildSettingHoldsIt) {
   const std::string text = tovri::test::file_bytes(tovri::test::fixture("test.pub"));
   auto from_file = tovri::parse_minisign_key(text);
   auto from_line = tovri::parse_minisign_key(text.substr(text.find('\n') + 1));
-  ASSERT_TRUE(std::holds_alternative<tovri::MinisignKey>(from_file));
-  ASSERT_TRUE(std::holds_alternative<tovri::MinisignKey>(from_line));
-  EXPECT_EQ(std::get<tovri::MinisignKey>(from_file).public_key,
-            std::get<tovri::MinisignKey>(from_line).public_key);
+  ASSERT_TRUE(from_file.ok());
+  ASSERT_TRUE(from_line.ok());
+  EXPECT_EQ(from_file->public_key, from_line->public_key);
   for (const char* bad : {"", "untrusted comment: x\n", "untrusted comment: x\nRWRF\n",
                           "untrusted comment: x\na b\n"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(tovri::parse_minisign_key(bad))) << bad;
+    EXPECT_FALSE(tovri::parse_minisign_key(bad).ok()) << bad;
   }
 }
 
@@ -122,9 +123,9 @@ TEST(UpdateArchive, RefusesWhatCouldLandOutsideOrIsNotAPlainFile) {
     members.push_back(c.extra);
     tovri::test::write_gzip(dir.path / "a.tar.gz", tovri::test::tar_of(members));
     fs::create_directory(dir.path / "into");
-    auto problem = tovri::unpack_update_archive(dir.path / "a.tar.gz", dir.path / "into");
-    ASSERT_TRUE(problem) << c.extra.name;
-    EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+    auto unpacked = tovri::unpack_update_archive(dir.path / "a.tar.gz", dir.path / "into");
+    ASSERT_FALSE(unpacked.ok()) << c.extra.name;
+    EXPECT_NE(unpacked.error().find(c.says), std::string::npos) << unpacked.error();
     EXPECT_FALSE(fs::exists(dir.path / "escaped"));
   }
 }
@@ -143,18 +144,19 @@ TEST(InstallSwap, ReplacesTheWholeInstallationOrLeavesItAsItWas) {
   std::vector<TarMember> no_exe = {{"tovri/share/x", "x"}};
   for (const auto& bad : {truncated, tovri::test::tar_of(unsafe), tovri::test::tar_of(no_exe)}) {
     tovri::test::write_gzip(dir.path / "bad.tar.gz", bad);
-    EXPECT_TRUE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41));
+    EXPECT_FALSE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41).ok());
     EXPECT_EQ(tovri::test::tree_of(root), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
         << "staging files are left";
   }
   // Bytes that are not gzip at all.
   tovri::test::write_file(dir.path / "bad.tar.gz", "plain text");
-  EXPECT_TRUE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41));
+  EXPECT_FALSE(tovri::install_update_archive(dir.path / "bad.tar.gz", root, 41).ok());
   EXPECT_EQ(tovri::test::tree_of(root), before);
 
   tovri::test::write_gzip(dir.path / "good.tar.gz", good);
-  ASSERT_EQ(tovri::install_update_archive(dir.path / "good.tar.gz", root, 41), std::nullopt);
+  ASSERT_EQ(tovri::test::outcome(tovri::install_update_archive(dir.path / "good.tar.gz", root, 41)),
+            "ok");
   EXPECT_EQ(tovri::test::file_bytes(root / "bin" / "tovri"), "exe new");
   EXPECT_EQ(tovri::test::file_bytes(root / "lib" / "tovri" / "libtovri-shell-gtk.so"),
             "module new");
@@ -163,6 +165,40 @@ TEST(InstallSwap, ReplacesTheWholeInstallationOrLeavesItAsItWas) {
             fs::perms::owner_exec);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3)
       << "nothing but the installation is left beside it";
+}
+
+bool folders_exchange(const fs::path& scratch) {
+  fs::create_directories(scratch / "a");
+  fs::create_directories(scratch / "b");
+  const bool done = ::renameat2(AT_FDCWD, (scratch / "a").c_str(), AT_FDCWD,
+                                (scratch / "b").c_str(), RENAME_EXCHANGE) == 0;
+  fs::remove_all(scratch);
+  return done;
+}
+
+// Where the exchange is refused (FUSE, some network file systems), two renames would leave no
+// installation at its path between them: the update is refused instead, the installation whole.
+// Run under the shim that refuses it (updater_without_rename_exchange); skipped elsewhere.
+TEST(InstallSwap, WhereFoldersCannotBeExchangedTheUpdateIsRefusedWithTheInstallationWhole) {
+  tovri::test::TempDir dir;
+  const bool expect_refusal = std::getenv("TOVRI_EXPECT_NO_RENAME_EXCHANGE") != nullptr;
+  if (folders_exchange(dir.path / "probe")) {
+    ASSERT_FALSE(expect_refusal) << "the shim is not in effect";
+    GTEST_SKIP() << "this file system exchanges folders";
+  }
+  const auto root = dir.path / "tovri";
+  tovri::test::write_file(root / "bin" / "tovri", "exe old");
+  tovri::test::write_file(root / "lib" / "tovri" / "libtovri-shell-gtk.so", "module old");
+  const auto before = tovri::test::tree_of(root);
+  tovri::test::write_gzip(dir.path / "good.tar.gz", tovri::test::tar_of(release("new")));
+
+  auto installed = tovri::install_update_archive(dir.path / "good.tar.gz", root, 41);
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("cannot exchange two folders"), std::string::npos)
+      << installed.error();
+  EXPECT_EQ(tovri::test::tree_of(root), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
+      << "staging files are left";
 }
 
 TEST(Installation, OnlyAFolderOfItsOwnIsReplaceable) {

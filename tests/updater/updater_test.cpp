@@ -2,6 +2,11 @@
 // leaves the installation byte for byte as it was and answers why.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 #include <map>
 
 #include "shell/updater/updater.hpp"
@@ -50,7 +55,7 @@ struct Fixture {
     server.route("/latest.json", {200, manifest});
   }
 
-  tovri::Updater updater() {
+  tovri::Updater updater(const std::function<void(tovri::UpdaterSettings&)>& adjust = {}) {
     tovri::UpdaterSettings settings;
     settings.endpoints = {server.url("/latest.json")};
     settings.pubkey =
@@ -60,6 +65,7 @@ struct Fixture {
     settings.process_id = 4242;
     settings.manifest_limits.total_timeout_ms = 5000;
     settings.download_limits.total_timeout_ms = 5000;
+    if (adjust) adjust(settings);
     return tovri::Updater(settings);
   }
 
@@ -74,15 +80,14 @@ TEST(Updater, ChecksDownloadsAndSwapsInTheSignedUpdate) {
   f.offer("0.9.0", {200, f.archive}, tovri::test::minisign_sign(f.key, f.archive));
   auto updater = f.updater();
   auto checked = updater.check();
-  ASSERT_TRUE(std::holds_alternative<std::optional<tovri::OfferedUpdate>>(checked))
-      << std::get<std::string>(checked);
-  ASSERT_TRUE(std::get<0>(checked));
-  EXPECT_EQ(std::get<0>(checked)->version, "0.9.0");
+  ASSERT_TRUE(checked.ok()) << checked.error();
+  ASSERT_TRUE(*checked);
+  EXPECT_EQ((*checked)->version, "0.9.0");
 
   std::uint64_t seen = 0;
-  auto problem =
+  auto installed =
       updater.download_and_install([&](std::uint64_t now, std::uint64_t) { seen = now; });
-  ASSERT_EQ(problem, std::nullopt) << *problem;
+  ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(seen, f.archive.size());
   EXPECT_EQ(tovri::test::file_bytes(f.root / "bin" / "tovri"), "exe 0.9.0");
   EXPECT_EQ(f.entries_beside(), 1u) << "download or staging files are left";
@@ -143,14 +148,70 @@ TEST(Updater, ABadUpdateLeavesTheInstallationAsItWas) {
   for (const auto& c : cases) {
     f.offer("0.9.0", c.artifact, c.signature, c.with_size);
     auto updater = f.updater();
-    ASSERT_TRUE(std::get<0>(updater.check())) << c.what;
-    auto problem = updater.download_and_install({});
-    ASSERT_TRUE(problem) << c.what;
-    EXPECT_NE(problem->find(c.says), std::string::npos) << c.what << ": " << *problem;
+    ASSERT_TRUE(updater.check().value_or(std::nullopt)) << c.what;
+    auto installed = updater.download_and_install({});
+    ASSERT_FALSE(installed.ok()) << c.what;
+    EXPECT_NE(installed.error().find(c.says), std::string::npos)
+        << c.what << ": " << installed.error();
     EXPECT_EQ(tovri::test::tree_of(f.root), before) << c.what;
     EXPECT_EQ(f.entries_beside(), 1u) << c.what << ": files are left beside the installation";
   }
   EXPECT_FALSE(fs::exists("/tmp/tovri-absolute"));
+}
+
+// The id of a process that has ended.
+std::uint32_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return static_cast<std::uint32_t>(child);
+}
+
+TEST(Updater, WhatAnUpdateKilledHalfwayLeftIsRemovedByTheNext) {
+  Fixture f;
+  const std::string ended = std::to_string(ended_process());
+  const std::string running = std::to_string(::getpid());
+  const fs::path parent = f.dir.path;
+  tovri::test::write_file(parent / (".tovri-download-" + ended + ".tar.gz"), "12 MB");
+  tovri::test::write_file(parent / (".tovri-staging-" + ended) / "tovri" / "bin" / "tovri", "x");
+  tovri::test::write_file(parent / (".tovri-old-" + ended) / "bin" / "tovri", "x");
+  tovri::test::write_file(f.root / (".tovri-probe-" + ended) / "x", "x");
+  // Another run's update in progress, and names that only look alike.
+  const std::vector<fs::path> kept = {parent / (".tovri-download-" + running + ".tar.gz"),
+                                      parent / (".tovri-staging-" + running),
+                                      parent / ".tovri-staging-x1",
+                                      parent / (".tovri-staging-0" + ended),
+                                      parent / ("tovri-staging-" + ended),
+                                      parent / (".tovri-download-" + ended + ".zip")};
+  for (const auto& path : kept) tovri::test::write_file(path, "keep");
+
+  f.offer("0.9.0", {200, f.archive}, tovri::test::minisign_sign(f.key, f.archive));
+  auto updater = f.updater();
+  ASSERT_TRUE(updater.check().value_or(std::nullopt));
+  ASSERT_EQ(tovri::test::outcome(updater.download_and_install({})), "ok");
+  EXPECT_EQ(tovri::test::file_bytes(f.root / "bin" / "tovri"), "exe 0.9.0");
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(f.entries_beside(), 1u + kept.size()) << "an ended run's leftovers are still there";
+}
+
+TEST(Updater, AnArchiveTricklingInEndsWithAClearText) {
+  Fixture f;
+  // Two bytes a second.
+  f.offer("0.9.0", {200, f.archive, std::string::npos, false, 500},
+          tovri::test::minisign_sign(f.key, f.archive));
+  auto updater = f.updater([](tovri::UpdaterSettings& s) {
+    s.download_limits.total_timeout_ms = 0;
+    s.download_limits.low_speed_seconds = 2;
+  });
+  const auto before = tovri::test::tree_of(f.root);
+  ASSERT_TRUE(updater.check().value_or(std::nullopt));
+  const auto start = std::chrono::steady_clock::now();
+  auto installed = updater.download_and_install({});
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("too slowly"), std::string::npos) << installed.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(tovri::test::tree_of(f.root), before);
+  EXPECT_EQ(f.entries_beside(), 1u);
 }
 
 TEST(Updater, ACheckFailsWithAClearTextOrFindsNothingNewer) {
@@ -177,13 +238,12 @@ TEST(Updater, ACheckFailsWithAClearTextOrFindsNothingNewer) {
     f.server.route("/latest.json", c.manifest);
     auto answer = updater.check();
     if (c.says == nullptr) {
-      ASSERT_TRUE(std::holds_alternative<std::optional<tovri::OfferedUpdate>>(answer));
-      EXPECT_FALSE(std::get<0>(answer));
+      ASSERT_TRUE(answer.ok()) << answer.error();
+      EXPECT_FALSE(*answer);
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<std::string>(answer)) << c.says;
-    EXPECT_NE(std::get<std::string>(answer).find(c.says), std::string::npos)
-        << std::get<std::string>(answer);
+    ASSERT_FALSE(answer.ok()) << c.says;
+    EXPECT_NE(answer.error().find(c.says), std::string::npos) << answer.error();
   }
   // A server that never answers: the check ends at its time-out with a text saying so.
   tovri::UpdaterSettings settings;
@@ -192,12 +252,11 @@ TEST(Updater, ACheckFailsWithAClearTextOrFindsNothingNewer) {
   settings.manifest_limits.total_timeout_ms = 300;
   f.server.route("/stalled.json", {200, "", std::string::npos, true});
   auto stalled = tovri::Updater(settings).check();
-  ASSERT_TRUE(std::holds_alternative<std::string>(stalled));
-  EXPECT_NE(std::get<std::string>(stalled).find("timed out"), std::string::npos)
-      << std::get<std::string>(stalled);
+  ASSERT_FALSE(stalled.ok());
+  EXPECT_NE(stalled.error().find("timed out"), std::string::npos) << stalled.error();
 
   // Nothing known: nothing to download.
-  EXPECT_TRUE(updater.download_and_install({}));
+  EXPECT_FALSE(updater.download_and_install({}).ok());
 }
 
 }  // namespace

@@ -30,51 +30,50 @@ std::filesystem::path entry_path(const AutostartTarget& target) {
 }
 
 std::string file_error_text(std::string_view what, const FileError& error) {
-  std::string text(what);
-  text += ": ";
-  text += error.message;
-  if (error.os_code) text += " (os error " + std::to_string(*error.os_code) + ")";
-  return text;
+  return std::string(what) + ": " + tovri::file_error_text(error);
 }
 
 }  // namespace
 
-AutostartResult enable_autostart(const AutostartTarget& target) {
+Status enable_autostart(const AutostartTarget& target) {
   const auto path = entry_path(target);
-  if (path.empty()) return "no home folder for the autostart entry";
+  if (path.empty()) return Error{"no home folder for the autostart entry"};
   const std::string program = target.program.string();
-  if (program.empty()) return "the program's own path is unknown";
+  if (program.empty()) return Error{"the program's own path is unknown"};
   // Desktop entries are UTF-8 text: any other path could not be written into one faithfully.
-  if (!is_valid_utf8(program)) return "the program's path is not UTF-8 text: " + program;
+  if (!is_valid_utf8(program)) return Error{"the program's path is not UTF-8 text: " + program};
   if (auto error = create_folders(path.parent_path())) {
-    return file_error_text("could not create " + path.parent_path().string(), *error);
+    return Error{file_error_text("could not create " + path.parent_path().string(), *error)};
   }
   auto temporary = path;
   temporary += ".tovri-tmp";
   if (auto error = write_file_flushed(
           temporary, autostart_desktop_entry(target.product_name, program), false)) {
-    return file_error_text("could not write " + temporary.string(), *error);
+    return Error{file_error_text("could not write " + temporary.string(), *error)};
   }
   if (auto error = replace_file(temporary, path)) {
     remove_file(temporary);
-    return file_error_text("could not write " + path.string(), *error);
+    return Error{file_error_text("could not write " + path.string(), *error)};
   }
-  return std::nullopt;
+  return {};
 }
 
-AutostartResult disable_autostart(const AutostartTarget& target) {
+Status disable_autostart(const AutostartTarget& target) {
   const auto path = entry_path(target);
-  if (path.empty()) return std::nullopt;
+  if (path.empty()) return {};
   auto error = remove_file(path);
-  if (!error || error->os_code == ENOENT) return std::nullopt;
-  return file_error_text("could not remove " + path.string(), *error);
+  if (!error || error->os_code == ENOENT) return {};
+  return Error{file_error_text("could not remove " + path.string(), *error)};
 }
 
 bool autostart_enabled(const AutostartTarget& target) {
   const auto path = entry_path(target);
-  std::string text;
-  if (path.empty() || read_file_bytes(path, text)) return false;
-  const auto facts = read_desktop_entry(text);
+  // A desktop entry is a few lines: a pipe, a device or a huge file there is not ours.
+  constexpr std::size_t MAX_ENTRY_BYTES = 64 * 1024;
+  if (path.empty()) return false;
+  const auto text = read_bounded_file(path, MAX_ENTRY_BYTES);
+  if (!text) return false;
+  const auto facts = read_desktop_entry(*text);
   return !facts.hidden && facts.program && *facts.program == target.program.string();
 }
 

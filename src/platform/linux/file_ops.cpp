@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/regular_file.hpp"
+
 namespace tovri {
 
 namespace {
@@ -86,10 +88,25 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
   return out;
 }
 
-FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
-  out.clear();
+FileResult check_replaceable(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT ? std::nullopt : FileResult(last_error());
+  FileProblem problem = FileProblem::none;
+  if (!S_ISREG(st.st_mode)) {
+    problem = FileProblem::not_regular;
+  } else if (st.st_uid != ::geteuid()) {
+    problem = FileProblem::not_own;
+  } else {
+    return std::nullopt;
+  }
+  return FileError{std::nullopt, file_problem_text(static_cast<int>(problem), 0)};
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::string out;
   Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return last_error();
+  if (f.fd < 0) return Error{file_error_text(last_error())};
   struct stat st;
   if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -97,18 +114,31 @@ FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) 
     ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return Error{file_error_text(last_error())};
     }
-    if (n == 0) return std::nullopt;
+    if (n == 0) return out;
     out.append(buf, static_cast<std::size_t>(n));
   }
 }
 
+Result<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto read = read_regular_file_reporting(path, max_bytes, Links::follow);
+  if (read.bytes) return std::move(*read.bytes);
+  if (read.problem == FileProblem::unreadable)
+    return Error{file_error_text(os_error(read.os_code))};
+  return Error{file_problem_text(static_cast<int>(read.problem), max_bytes)};
+}
+
 FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without waiting: a pipe put there since it was read must not hold the copy.
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (in.fd < 0) return last_error();
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) {
+    return FileError{std::nullopt,
+                     file_problem_text(static_cast<int>(FileProblem::not_regular), 0)};
+  }
   // Owner-only until the source's bits are put on it: the copy may hold the user's secrets.
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) return last_error();

@@ -15,7 +15,7 @@ void* trampoline(void* arg) {
 
 }  // namespace
 
-Failure run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+Status run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, stack_bytes);
@@ -23,9 +23,10 @@ Failure run_on_large_stack(std::size_t stack_bytes, const std::function<void()>&
   if (rc == 0)
     rc = pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work));
   pthread_attr_destroy(&attr);
-  if (rc != 0) return std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")";
+  if (rc != 0)
+    return Error{std::string(std::strerror(rc)) + " (os error " + std::to_string(rc) + ")"};
   pthread_join(thread, nullptr);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tovri

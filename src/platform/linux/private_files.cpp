@@ -1,5 +1,6 @@
 #include "platform/private_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,24 @@ PrivateDir make_private_dir(const std::filesystem::path& dir) {
   }
   ::close(fd);
   return result;
+}
+
+std::vector<std::filesystem::path> foreign_entries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  const uid_t self = ::geteuid();
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    // The entry itself: a link planted by someone else is theirs, wherever it points.
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool others_write = !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && (st.st_mode & 022);
+    if (st.st_uid != self || others_write) out.push_back(dir / e->d_name);
+  }
+  ::closedir(d);
+  return out;
 }
 
 bool create_private_dir(const std::filesystem::path& dir) {

@@ -25,18 +25,34 @@ struct Fd {
   }
 };
 
-// The open file and its size, or -1 when it is not a regular file within the limit.
+// The open file and its size, or -1 when it is not a regular file within the limit (and
+// `problem` says why).
 int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Links links,
-                 std::uint64_t& size, FileIdentity& identity) {
+                 Ownership ownership, std::uint64_t& size, FileIdentity& identity,
+                 RegularRead& problem) {
   // Non-blocking, so a pipe without a writer cannot hold the open; the type is checked next.
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (links == Links::refuse) flags |= O_NOFOLLOW;
   Fd f(::open(path.c_str(), flags));
-  if (f.fd < 0) return -1;
   struct stat st;
-  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uint64_t>(st.st_size) > max_bytes)
+  if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+    // A link refused by O_NOFOLLOW is not a regular file of ours.
+    problem.problem = errno == ELOOP ? FileProblem::not_regular : FileProblem::unreadable;
+    problem.os_code = errno;
     return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem.problem = FileProblem::not_regular;
+    return -1;
+  }
+  if (ownership == Ownership::own && (st.st_uid != ::geteuid() || (st.st_mode & 022) != 0)) {
+    problem.problem = FileProblem::not_own;
+    return -1;
+  }
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    problem.problem = FileProblem::too_large;
+    return -1;
+  }
   size = static_cast<std::uint64_t>(st.st_size);
   identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   return f.release();
@@ -45,12 +61,19 @@ int open_regular(const std::filesystem::path& path, std::uint64_t max_bytes, Lin
 }  // namespace
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
-                                             std::size_t max_bytes, Links links) {
+                                             std::size_t max_bytes, Links links,
+                                             Ownership ownership) {
+  return read_regular_file_reporting(path, max_bytes, links, ownership).bytes;
+}
+
+RegularRead read_regular_file_reporting(const std::filesystem::path& path, std::size_t max_bytes,
+                                        Links links, Ownership ownership) {
+  RegularRead result;
   std::uint64_t size = 0;
   FileIdentity identity;
-  Fd f(open_regular(path, max_bytes, links, size, identity));
-  if (f.fd < 0) return std::nullopt;
-  std::string out;
+  Fd f(open_regular(path, max_bytes, links, ownership, size, identity, result));
+  if (f.fd < 0) return result;
+  std::string& out = result.bytes.emplace();
   out.reserve(static_cast<std::size_t>(size));
   char buf[65536];
   for (;;) {
@@ -59,11 +82,18 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
     ssize_t n = ::read(f.fd, buf, room < sizeof buf ? room : sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      result.bytes.reset();
+      result.problem = FileProblem::unreadable;
+      result.os_code = errno;
+      return result;
     }
-    if (n == 0) return out;
+    if (n == 0) return result;
     out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > max_bytes) return std::nullopt;
+    if (out.size() > max_bytes) {
+      result.bytes.reset();
+      result.problem = FileProblem::too_large;
+      return result;
+    }
   }
 }
 
@@ -71,7 +101,8 @@ std::optional<RegularFile> RegularFile::open(const std::filesystem::path& path,
                                              std::uint64_t max_bytes, Links links) {
   std::uint64_t size = 0;
   FileIdentity identity;
-  const int fd = open_regular(path, max_bytes, links, size, identity);
+  RegularRead problem;
+  const int fd = open_regular(path, max_bytes, links, Ownership::any, size, identity, problem);
   if (fd < 0) return std::nullopt;
   return RegularFile(fd, size, identity);
 }

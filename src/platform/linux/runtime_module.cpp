@@ -20,11 +20,11 @@ std::vector<std::filesystem::path> runtime_module_places(const char* file_name) 
   return places;
 }
 
-void* open_library(const std::filesystem::path& path, std::string& why) {
+Result<void*> open_library(const std::filesystem::path& path) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* text = dlerror();
-    why = text ? text : "?";
+    return Error{text ? text : "?"};
   }
   return library;
 }

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "text/result.hpp"
+
 namespace tovri {
 
 // Where a module of that file name is: beside the executable, then in ../lib/tovri/.
 std::vector<std::filesystem::path> runtime_module_places(const char* file_name);
 
-// Opens the library; nothing, and the system's reason in `why`, when it cannot be loaded.
+// Opens the library, or gives the system's reason why it cannot be loaded.
 // A library once opened stays loaded for the life of the process: threads may be inside it at exit.
-void* open_library(const std::filesystem::path& path, std::string& why);
+Result<void*> open_library(const std::filesystem::path& path);
 
 // The library's symbol as a pointer of type `T`; nothing when it has no such symbol.
 void* library_symbol(void* library, const char* name);
@@ -45,15 +47,15 @@ LoadedModule<Table> load_runtime_module(const char* file_name, const char* entry
                                         std::uint32_t abi_version) {
   LoadedModule<Table> result;
   for (const auto& place : runtime_module_places(file_name)) {
-    std::string why;
-    void* library = open_library(place, why);
-    if (library == nullptr) {
+    auto opened = open_library(place);
+    if (!opened) {
       if (result.problem == ModuleProblem::missing) {
         result.problem = ModuleProblem::unloadable;
-        result.why = why;
+        result.why = opened.error();
       }
       continue;
     }
+    void* library = *opened;
     const auto entry = library_function<const Table* (*)()>(library, entry_name);
     const Table* table = entry ? entry() : nullptr;
     if (table != nullptr && table->abi_version == abi_version)

@@ -33,32 +33,32 @@ std::wstring run_command(const AutostartTarget& target) {
 
 }  // namespace
 
-AutostartResult enable_autostart(const AutostartTarget& target) {
-  if (target.program.empty()) return "the program's own path is unknown";
+Status enable_autostart(const AutostartTarget& target) {
+  if (target.program.empty()) return Error{"the program's own path is unknown"};
   HKEY key = nullptr;
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, 0, KEY_SET_VALUE,
                                    nullptr, &key, nullptr);
-  if (status != ERROR_SUCCESS) return error_text("could not open the Run key", status);
+  if (status != ERROR_SUCCESS) return Error{error_text("could not open the Run key", status)};
   const std::wstring command = run_command(target);
   status = RegSetValueExW(key, widen(target.product_name).c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(command.c_str()),
                           static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS) return error_text("could not write the Run value", status);
-  return std::nullopt;
+  if (status != ERROR_SUCCESS) return Error{error_text("could not write the Run value", status)};
+  return {};
 }
 
-AutostartResult disable_autostart(const AutostartTarget& target) {
+Status disable_autostart(const AutostartTarget& target) {
   HKEY key = nullptr;
   LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_SET_VALUE, &key);
-  if (status == ERROR_FILE_NOT_FOUND) return std::nullopt;
-  if (status != ERROR_SUCCESS) return error_text("could not open the Run key", status);
+  if (status == ERROR_FILE_NOT_FOUND) return {};
+  if (status != ERROR_SUCCESS) return Error{error_text("could not open the Run key", status)};
   status = RegDeleteValueW(key, widen(target.product_name).c_str());
   RegCloseKey(key);
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-    return error_text("could not remove the Run value", status);
+    return Error{error_text("could not remove the Run value", status)};
   }
-  return std::nullopt;
+  return {};
 }
 
 bool autostart_enabled(const AutostartTarget& target) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/regular_file.hpp"
 #include "platform/win32/file_handle.hpp"
 #include "platform/win32/wide_text.hpp"
 
@@ -103,11 +104,19 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
   }
 }
 
-FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) {
-  out.clear();
+FileResult check_replaceable(const std::filesystem::path& path) {
+  // Other users are kept out by the profile's rights; what is left is the kind of file.
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  return FileError{std::nullopt, file_problem_text(static_cast<int>(FileProblem::not_regular), 0)};
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::string out;
   FileHandle h(CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h.ok()) return last_error();
+  if (!h.ok()) return Error{file_error_text(last_error())};
   LARGE_INTEGER size;
   if (GetFileSizeEx(h.h, &size) && size.QuadPart > 0) {
     out.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -115,10 +124,18 @@ FileResult read_file_bytes(const std::filesystem::path& path, std::string& out) 
   char buf[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h.h, buf, sizeof buf, &n, nullptr)) return last_error();
-    if (n == 0) return std::nullopt;
+    if (!ReadFile(h.h, buf, sizeof buf, &n, nullptr)) return Error{file_error_text(last_error())};
+    if (n == 0) return out;
     out.append(buf, n);
   }
+}
+
+Result<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto read = read_regular_file_reporting(path, max_bytes, Links::follow);
+  if (read.bytes) return std::move(*read.bytes);
+  if (read.problem == FileProblem::unreadable)
+    return Error{file_error_text(os_error(static_cast<DWORD>(read.os_code)))};
+  return Error{file_problem_text(static_cast<int>(read.problem), max_bytes)};
 }
 
 FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {

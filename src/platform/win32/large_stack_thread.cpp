@@ -13,14 +13,14 @@ DWORD WINAPI trampoline(LPVOID arg) {
 
 }  // namespace
 
-Failure run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+Status run_on_large_stack(std::size_t stack_bytes, const std::function<void()>& work) {
   HANDLE thread =
       CreateThread(nullptr, stack_bytes, trampoline, const_cast<std::function<void()>*>(&work),
                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) return "os error " + std::to_string(GetLastError());
+  if (thread == nullptr) return Error{"os error " + std::to_string(GetLastError())};
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tovri

@@ -13,6 +13,8 @@ PrivateDir make_private_dir(const std::filesystem::path& dir) {
   return std::filesystem::is_directory(dir, ec) ? PrivateDir::ready : PrivateDir::failed;
 }
 
+std::vector<std::filesystem::path> foreign_entries(const std::filesystem::path&) { return {}; }
+
 bool create_private_dir(const std::filesystem::path& dir) {
   return make_private_dir(dir) == PrivateDir::ready;
 }

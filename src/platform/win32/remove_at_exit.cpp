@@ -22,8 +22,8 @@ void remove_if_still_ours() {
   std::lock_guard lock(mutex);
   if (!armed) return;
   armed = false;
-  std::string now;
-  if (!read_file_bytes(published_path, now) && now == published_bytes) {
+  const auto now = read_file_bytes(published_path);
+  if (now && *now == published_bytes) {
     DeleteFileW(published_path.c_str());
   }
 }

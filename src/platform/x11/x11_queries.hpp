@@ -7,6 +7,9 @@
 namespace tovri::x11 {
 
 int idle_ms(std::uint64_t* ms);
+// Milliseconds since the last input as the compositor tells it on the session bus; 0 when no
+// service there answers (session_idle.cpp).
+int session_idle_ms(std::uint64_t* ms);
 int fullscreen_active();
 int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* context);
 int watch_keys(tovri_desktop_key_fn on_key);

@@ -20,11 +20,13 @@ bool has_any(const std::vector<unsigned long>& items, const std::vector<Atom>& w
   });
 }
 
-// Bottom to top.
-std::vector<Window> stacking_order(Display* d, Window root) {
+// Bottom to top; `listed` false when the window manager gives no list.
+std::vector<Window> stacking_order(Display* d, Window root, bool& listed) {
+  listed = true;
   if (auto list = long_property(d, root, atom(d, "_NET_CLIENT_LIST_STACKING"), XA_WINDOW)) {
     return std::vector<Window>(list->begin(), list->end());
   }
+  listed = false;
   Window root_back = 0, parent = 0;
   Window* children = nullptr;
   unsigned count = 0;
@@ -34,6 +36,29 @@ std::vector<Window> stacking_order(Display* d, Window root) {
   }
   if (children != nullptr) XFree(children);
   return out;
+}
+
+bool has_wm_state(Display* d, Window w, Atom wm_state) {
+  return long_property(d, w, wm_state, wm_state).has_value();
+}
+
+// The program's window inside one of the root's children: the child itself when it is a client
+// (or when no window manager marks clients), else the first window below it that is one. Without
+// a stacking list the children are the window manager's frames, which carry none of the
+// program's properties: read as they are, the pet's own frame would pass for another program.
+Window client_of(Display* d, Window w, Atom wm_state, int depth = 0) {
+  if (has_wm_state(d, w, wm_state)) return w;
+  if (depth == 3) return 0;
+  Window root_back = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root_back, &parent, &children, &count) != 0 && children != nullptr) {
+    for (unsigned i = count; i-- > 0 && found == 0;)
+      found = client_of(d, children[i], wm_state, depth + 1);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
 }
 
 // Four CARDINALs: left, right, top, bottom.
@@ -66,12 +91,26 @@ int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* co
   const Atom frame_extents = atom(d, "_NET_FRAME_EXTENTS");
   const Atom shadow_extents = atom(d, "_GTK_FRAME_EXTENTS");
 
-  const std::vector<Window> order = stacking_order(d, query.root);
+  const Atom wm_state_atom = atom(d, "WM_STATE");
+
+  bool listed = true;
+  const std::vector<Window> order = stacking_order(d, query.root, listed);
+  const bool marked = !listed && std::any_of(order.begin(), order.end(), [&](Window w) {
+    return client_of(d, w, wm_state_atom) != 0;
+  });
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const Window w = *it;
+    const Window outer = *it;
     tovri_desktop_window record{};
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, w, &attributes) == 0) continue;  // gone already
+    if (XGetWindowAttributes(d, outer, &attributes) == 0) continue;  // gone already
+    // A frame of the window manager: the program's window inside says what it is; a frame with
+    // none inside is no program's.
+    Window w = outer;
+    if (marked) {
+      w = client_of(d, outer, wm_state_atom);
+      if (w == 0) continue;
+    }
+    const bool framed = w != outer;
     record.visible = attributes.map_state == IsViewable;
     if (record.visible) {
       auto state = long_property(d, w, wm_state, XA_ATOM);
@@ -89,9 +128,10 @@ int front_windows(std::uint32_t own_pid, tovri_desktop_window_fn visit, void* co
     if (record.visible && !record.minimised && !record.tool && !record.own_process) {
       int x = 0, y = 0;
       Window child = 0;
-      if (XTranslateCoordinates(d, w, query.root, 0, 0, &x, &y, &child) != 0) {
-        // The window manager's frame around it, less the shadow a toolkit draws inside it.
-        const auto frame = extents(d, w, frame_extents);
+      if (XTranslateCoordinates(d, outer, query.root, 0, 0, &x, &y, &child) != 0) {
+        // The window manager's frame around it, less the shadow a toolkit draws inside it; a
+        // frame read itself is all of the frame.
+        const auto frame = framed ? std::array<long, 4>{} : extents(d, w, frame_extents);
         const auto shadow = extents(d, w, shadow_extents);
         record.has_bounds = 1;
         record.left = static_cast<std::int32_t>(x - frame[0] + shadow[0]);

@@ -6,8 +6,6 @@
 #include <exception>
 #include <utility>
 
-#include "shell/invalid_args.hpp"
-
 namespace tovri::gtk {
 
 namespace {
@@ -65,41 +63,38 @@ void FacilityReply::error(std::string text) const {
 
 bool FacilityReply::answered() const { return state_->answered.load(); }
 
-void FacilityCall::reject_args(std::string_view key, std::string_view problem) const {
-  reply.error(invalid_args(key, command, problem));
-}
-
-FacilityHandler find_facility_command(std::string_view facility, std::string_view command) {
-  const auto& table = module_facilities();
-  auto entry = table.find(facility);
-  if (entry == table.end()) return nullptr;
-  auto found = entry->second->find(command);
-  return found == entry->second->end() ? nullptr : found->second;
+bool run_module_command(GtkShell& shell, std::string_view facility, std::string_view command,
+                        std::uint64_t view, const std::string& label, const Json& args,
+                        const FacilityReply& reply) {
+  auto handler = ModuleFacilityHandlers::find(facility, command);
+  if (handler == nullptr) return false;
+  static const Json NO_ARGS = Json::object();
+  const FacilityCall call{shell, facility, command, args.is_object() ? args : NO_ARGS,
+                          view,  label,    reply};
+  try {
+    handler(call);
+  } catch (const std::exception& e) {
+    reply.error("command " + facility_key(facility, command) + " failed: " + e.what());
+  }
+  return true;
 }
 
 int call_facility(GtkShell& shell, const char* facility, const char* command, std::uint64_t view,
-                  const char* label, const char* args_json, void* token) {
+                  const char* label, const Json& args, void* token) {
   const std::string_view facility_name = facility != nullptr ? facility : "";
   const std::string_view command_name = command != nullptr ? command : "";
-  FacilityHandler handler = find_facility_command(facility_name, command_name);
-  if (handler == nullptr) return 0;
-  Json args = Json::parse(args_json != nullptr ? args_json : "{}", nullptr, false);
-  if (!args.is_object()) args = Json::object();
-  const std::string calling = label != nullptr ? label : "";
-  std::string name = "plugin:" + std::string(facility_name) + "|" + std::string(command_name);
+  if (ModuleFacilityHandlers::find(facility_name, command_name) == nullptr) return 0;
   // The host takes its answer on the loop thread.
   auto sink = [&shell, token](bool ok, std::string text) {
     on_loop(shell, [&shell, token, ok, text = std::move(text)] {
       shell.host.reply(shell.host.context, token, ok ? 1 : 0, text.c_str());
     });
   };
-  const FacilityCall call{shell, command_name, args, view, calling, FacilityReply(sink, name)};
-  try {
-    handler(call);
-  } catch (const std::exception& e) {
-    call.reply.error("command " + name + " failed: " + e.what());
-  }
-  return 1;
+  const FacilityReply reply(sink, facility_key(facility_name, command_name));
+  return run_module_command(shell, facility_name, command_name, view, label != nullptr ? label : "",
+                            args, reply)
+             ? 1
+             : 0;
 }
 
 void raise_event(GtkShell& shell, std::uint64_t view, std::string event, std::string payload_json) {

@@ -2,8 +2,8 @@
 // The facilities the GTK module runs for the pages (window, menu, tray, dialogs, ...): the call a
 // handler gets, the reply it answers once, and the events it raises on a web view.
 //
-// A facility is a table of its commands in a file of its own (facility_<name>.cpp) and one entry
-// in module_facilities.cpp. See "Adding a facility" in docs/page-bridge.md.
+// A facility is its descriptor (facility_<name>.hpp, free of GTK) and its handlers beside it
+// (facility_<name>.cpp). See "Adding a facility" in docs/page-bridge.md.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/facility.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace tovri::gtk {
@@ -35,36 +36,25 @@ class FacilityReply {
   std::shared_ptr<State> state_;
 };
 
-// One facility command of a page, allowed already, on the loop thread. The references live for
-// the handler's call only: copy `args` and `reply` to answer later.
-struct FacilityCall {
-  GtkShell& shell;
-  std::string_view command;
-  const Json& args;          // an object
-  std::uint64_t view;        // the calling web view (0 for the host's own window operations)
-  const std::string& label;  // its window's label
-  FacilityReply reply;
+// One facility command of a page (or the host's own window operation), allowed already, on the
+// loop thread.
+using FacilityCall = tovri::FacilityCall<GtkShell, FacilityReply>;
+// The module's facilities: each handler file beside its descriptor registers one.
+using ModuleFacilityHandlers = FacilityHandlers<FacilityCall>;
 
-  // The calling window; null once it is gone.
-  WebWindow* window() const { return find_window(shell, label); }
-  // Answers with the shell's one "invalid args" text for the argument `key`.
-  void reject_args(std::string_view key, std::string_view problem) const;
-};
-
-// Runs one command and answers `call.reply` once, now or later.
-using FacilityHandler = void (*)(const FacilityCall& call);
-// A facility: its commands by name.
-using FacilityCommands = std::map<std::string_view, FacilityHandler>;
-
-// The module's facilities by name (module_facilities.cpp).
-const std::map<std::string_view, const FacilityCommands*>& module_facilities();
-
-// The handler of "<facility>|<command>", or null.
-FacilityHandler find_facility_command(std::string_view facility, std::string_view command);
+// The calling window; null once it is gone.
+inline WebWindow* calling_window(const FacilityCall& call) {
+  return find_window(call.shell, call.label);
+}
 
 // The module's `facility_call` of the ABI: 0 when the module has no such command.
 int call_facility(GtkShell& shell, const char* facility, const char* command, std::uint64_t view,
-                  const char* label, const char* args_json, void* token);
+                  const char* label, const Json& args, void* token);
+
+// Runs a command of the module's facility `facility` with `reply`: false when there is none.
+bool run_module_command(GtkShell& shell, std::string_view facility, std::string_view command,
+                        std::uint64_t view, const std::string& label, const Json& args,
+                        const FacilityReply& reply);
 
 // Raises `event` with the JSON text `payload_json` on the web view `view` (its listeners of that
 // event get it). Any thread.

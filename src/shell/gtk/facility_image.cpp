@@ -1,4 +1,6 @@
-// Pictures from the pages' RGBA bytes, for the menus and the tray.
+// The image facility's handler: a picture from the page's RGBA bytes, kept until closed.
+#include "shell/gtk/facility_image.hpp"
+
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
 
@@ -6,13 +8,14 @@ namespace tovri::gtk {
 
 namespace {
 
-void run(const FacilityCall& call) { answer_surface(call, "image"); }
+void make_image(const FacilityCall& call) {
+  auto image = image_from_args(call.args);
+  if (!image) return call.reply.error(image.error());
+  call.reply.ok(add_resource(*image));
+}
+
+const ModuleFacilityHandlers IMAGE_HANDLERS{IMAGE_FACILITY, {{"new", make_image}}};
 
 }  // namespace
-
-extern const FacilityCommands IMAGE_FACILITY;
-const FacilityCommands IMAGE_FACILITY{
-    {"new", run},
-};
 
 }  // namespace tovri::gtk

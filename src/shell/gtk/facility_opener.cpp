@@ -1,4 +1,6 @@
-// Opens web addresses in the user's browser.
+// The opener facility's handler.
+#include "shell/gtk/facility_opener.hpp"
+
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
 
@@ -6,13 +8,14 @@ namespace tovri::gtk {
 
 namespace {
 
-void run(const FacilityCall& call) { answer_surface(call, "opener"); }
+void open_in_browser(const FacilityCall& call, const OpenUrlArgs& args) {
+  if (auto opened = open_url(args.url); !opened) return call.reply.error(opened.error());
+  call.reply.ok(nullptr);
+}
+
+const ModuleFacilityHandlers OPENER_HANDLERS{
+    OPENER_FACILITY, {{"open_url", with_args<FacilityCall, OpenUrlArgs, open_in_browser>}}};
 
 }  // namespace
-
-extern const FacilityCommands OPENER_FACILITY;
-const FacilityCommands OPENER_FACILITY{
-    {"open_url", run},
-};
 
 }  // namespace tovri::gtk

@@ -1,4 +1,6 @@
-// Frees a picture, menu or tray icon the page made.
+// The resources facility's handler: frees a picture, menu or tray icon the page made.
+#include "shell/gtk/facility_resources.hpp"
+
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
 
@@ -6,13 +8,14 @@ namespace tovri::gtk {
 
 namespace {
 
-void run(const FacilityCall& call) { answer_surface(call, "resources"); }
+void close_one(const FacilityCall& call, const CloseResourceArgs& args) {
+  if (!close_resource(args.rid)) return reject_args(call, "rid", "no resource with that id");
+  call.reply.ok(nullptr);
+}
+
+const ModuleFacilityHandlers RESOURCES_HANDLERS{
+    RESOURCES_FACILITY, {{"close", with_args<FacilityCall, CloseResourceArgs, close_one>}}};
 
 }  // namespace
-
-extern const FacilityCommands RESOURCES_FACILITY;
-const FacilityCommands RESOURCES_FACILITY{
-    {"close", run},
-};
 
 }  // namespace tovri::gtk

@@ -15,13 +15,40 @@
 #include "shell/gtk/page_socket.hpp"
 #include "shell/module_abi.h"
 #include "shell/window_place.hpp"
-#include "text/failure.hpp"
+#include "text/result.hpp"
 
 namespace tovri::gtk {
 
 using Json = nlohmann::json;
 
 struct GtkShell;
+
+// The last button press on a view: a menu the page pops up in answer to it is given it, so a
+// button held a moment and let go over the menu leaves the menu open, as GTK does for its own.
+struct LastPress {
+  GdkEvent* event = nullptr;
+  gint64 at = 0;  // g_get_monotonic_time when it came
+  LastPress() = default;
+  LastPress(const LastPress&) = delete;
+  LastPress& operator=(const LastPress&) = delete;
+  ~LastPress() {
+    if (event != nullptr) gdk_event_free(event);
+  }
+};
+
+// What a cut window shows (window_shape.cpp): the last paints as they reached the window, and the
+// X shape set from them.
+struct WindowCut {
+  cairo_surface_t* painted = nullptr;  // the window's pixels as painted, where the shape holds them
+  cairo_region_t* shape = nullptr;     // logical pixels; none: not cut
+  WindowCut() = default;
+  WindowCut(const WindowCut&) = delete;
+  WindowCut& operator=(const WindowCut&) = delete;
+  ~WindowCut() {
+    if (painted != nullptr) cairo_surface_destroy(painted);
+    if (shape != nullptr) cairo_region_destroy(shape);
+  }
+};
 
 struct WebWindow {
   GtkShell* shell = nullptr;
@@ -36,12 +63,17 @@ struct WebWindow {
   bool shapeable =
       false;  // a transparent window painting without GL, so it can be cut to its outline
   std::vector<cairo_rectangle_int_t> drawn;  // the page's drawn outline, logical pixels
-  WindowPlace place;  // where it stands while mapped, logical pixels (window_tracking.cpp)
+  WindowCut cut;
+  WindowPlace place;           // where it stands while mapped, logical pixels (window_tracking.cpp)
+  guint settle_source = 0;     // the read of the real place once moves go quiet
+  std::int64_t last_stir = 0;  // monotonic µs of the last move asked or notice seen
+  bool settle_doubt = false;   // the last read found the window short of a move asked for
   std::vector<gulong> view_handlers;  // the web view's own, of the window's configure notices
   bool view_handlers_held = false;    // blocked for the notice being handled
   bool page_channel = false;  // the page's extension takes the host's scripts (page_channel.cpp)
   std::unique_ptr<PageSocket> page_socket;  // offered to the extension once it is there
   bool scripts_by_socket = false;           // the extension reads the host's scripts from it
+  LastPress last_press;                     // native_menu.cpp
 };
 
 struct GtkShell {
@@ -63,10 +95,14 @@ char* copy_text(const std::string& text);
 
 // Window building and the web views (web_windows.cpp).
 void setup_web_context(GtkShell& shell, const Json& options);
-std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error);
+Result<std::uint64_t> build_web_window(GtkShell& shell, const Json& spec);
 WebWindow* find_window(GtkShell& shell, const std::string& label);
 // A post of the page bridge, to the host with the view's address (checked there).
 void deliver_page_post(WebWindow& w, const char* text);
+// Keeps the view's last button press for the menus it pops up (native_menu.cpp).
+void keep_last_press(WebWindow& w);
+// WebKit's context menu cut to its editing entries (view_context_menu.cpp).
+void trim_context_menu(WebWindow& w);
 
 // The host's scripts into the pages (page_channel.cpp): the extension's folder given to the web
 // context before any view, each view watched for its extension, and a script run in a view.
@@ -78,6 +114,8 @@ void run_page_script(WebWindow& w, const char* script);
 // added to the window, note the view's handlers after.
 void track_window_place(WebWindow& w);
 void note_view_handlers(WebWindow& w);
+// A move or resize was asked for: the real place is read back once things go quiet.
+void expect_place_change(WebWindow& w);
 // The monitor holding most of the client rectangle, as GDK picks it, without asking X.
 GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client);
 
@@ -85,13 +123,14 @@ GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client);
 // it above (keep_above.cpp).
 void keep_above_without_manager(GtkWidget* widget);
 
-// Keeps a window the user may not resize at exactly this size, logical pixels (window_calls.cpp).
+// Keeps a window the user may not resize at exactly this size, logical pixels
+// (facility_window.cpp).
 void set_fixed_size(GtkWindow* window, int width, int height);
 
 // The drawn shape of transparent windows where the screen has no compositor (window_shape.cpp).
 void watch_compositing(GtkShell& shell);
 void prepare_transparent_view(WebWindow& w);  // before the page loads
 void apply_drawn_shape(WebWindow& w);
-Failure set_drawn_shape(WebWindow& w, const Json& args);
+Status set_drawn_shape(WebWindow& w, const Json& args);
 
 }  // namespace tovri::gtk

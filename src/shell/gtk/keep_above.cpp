@@ -1,8 +1,11 @@
 // Keeping a window above the others where no window manager does: X stacks every newly mapped
 // window on top, so the window raises itself again each time another top-level window is mapped.
+#include "shell/gtk/gtk_shell.hpp"
+// After the shell's headers: Xlib defines `Status` as a macro.
 #include <gdk/gdkx.h>
 
-#include "shell/gtk/gtk_shell.hpp"
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <gdk/gdkx.h>
 
 namespace tovri::gtk {
 

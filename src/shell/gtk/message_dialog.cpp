@@ -2,6 +2,8 @@
 // loop thread, so the page and the other windows keep running while it is open.
 #include "shell/gtk/message_dialog.hpp"
 
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace tovri::gtk {
@@ -41,6 +43,38 @@ std::string literal_label(const std::string& text) {
   return out;
 }
 
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Pango may break Korean between any two syllables, which splits a word over two lines: each run
+// of text between spaces is kept on one line, so lines break only where the text has a space.
+void keep_words_whole(GtkLabel* label) {
+  const std::string_view text = gtk_label_get_text(label);
+  PangoAttrList* attrs = pango_attr_list_new();
+  for (std::size_t start = 0; start < text.size();) {
+    if (is_space(text[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < text.size() && !is_space(text[end])) ++end;
+    PangoAttribute* whole = pango_attr_allow_breaks_new(FALSE);
+    whole->start_index = static_cast<guint>(start);
+    whole->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(attrs, whole);
+    start = end;
+  }
+  gtk_label_set_attributes(label, attrs);
+  pango_attr_list_unref(attrs);
+}
+
+void keep_words_whole_in(GtkWidget* area) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* child = children; child != nullptr; child = child->next) {
+    if (GTK_IS_LABEL(child->data)) keep_words_whole(GTK_LABEL(child->data));
+  }
+  g_list_free(children);
+}
+
 }  // namespace
 
 void show_message_dialog(GtkWindow* parent, const MessageDialogText& text,
@@ -51,6 +85,7 @@ void show_message_dialog(GtkWindow* parent, const MessageDialogText& text,
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.title.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text.title.c_str());
+  keep_words_whole_in(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)));
   gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(text.cancel_label).c_str(),
                         GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(dialog), literal_label(text.ok_label).c_str(), GTK_RESPONSE_OK);

@@ -70,7 +70,11 @@ void* create(const tovri_shell_host* host, const char* options_json, char** erro
     *error = copy_text("셸 모듈에 넘긴 설정을 읽지 못했다");
     return nullptr;
   }
-  // Windows are placed and stacked through X11; on Wayland this goes through XWayland.
+  // Windows are placed, stacked, shaped and kept above through X11, which Wayland gives no
+  // program: on a Wayland desktop the pet's windows are XWayland's. A GDK_BACKEND the user set
+  // for Wayland programs would leave GDK no backend it may try, and the web processes would
+  // follow it, so it is replaced for this process and its children.
+  g_setenv("GDK_BACKEND", "x11", TRUE);
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     *error = copy_text("화면(X11 디스플레이)에 연결하지 못했다");
@@ -122,55 +126,43 @@ uint64_t build_window(void* handle, const char* spec_json, char** error) {
   auto* shell = static_cast<GtkShell*>(handle);
   *error = nullptr;
   Json spec = Json::parse(spec_json ? spec_json : "", nullptr, false);
-  std::string message;
-  std::uint64_t view = 0;
-  if (!spec.is_object()) {
-    message = "invalid window spec";
-  } else {
-    view = build_web_window(*shell, spec, message);
+  Result<std::uint64_t> view =
+      spec.is_object() ? build_web_window(*shell, spec) : Error{"invalid window spec"};
+  if (!view) {
+    *error = copy_text(view.error());
+    return 0;
   }
-  if (view == 0) *error = copy_text(message);
-  return view;
+  return *view;
 }
 
 int window_call(void* handle, const char* label, const char* op, const char* args_json,
                 char** result) {
   auto* shell = static_cast<GtkShell*>(handle);
   const std::string command = op ? op : "";
-  FacilityHandler handler = find_facility_command("window", command);
-  if (handler == nullptr) {
-    *result = copy_text("command plugin:window|" + command + " not found");
-    return 0;
-  }
-  Json args = Json::parse(args_json ? args_json : "{}", nullptr, false);
-  if (!args.is_object()) args = Json::object();
-  const std::string target = label ? label : "";
+  const Json args = Json::parse(args_json ? args_json : "{}", nullptr, false);
   // Window operations answer at once; the answer is here when the call is gone.
   auto answer = std::make_shared<std::pair<bool, std::string>>(false, "");
+  bool found = false;
   {
     auto sink = [answer](bool ok, std::string text) { *answer = {ok, std::move(text)}; };
-    const FacilityCall call{*shell, command, args,
-                            0,      target,  FacilityReply(sink, "plugin:window|" + command)};
-    try {
-      handler(call);
-    } catch (const std::exception& e) {
-      call.reply.error("command plugin:window|" + command + " failed: " + e.what());
-    }
+    const FacilityReply reply(sink, facility_key("window", command));
+    found = run_module_command(*shell, "window", command, 0, label ? label : "", args, reply);
+    if (!found) reply.error("command " + facility_key("window", command) + " not found");
   }
   *result = copy_text(answer->second);
-  return answer->first ? 1 : 0;
+  return found && answer->first ? 1 : 0;
 }
 
 int facility_call(void* handle, const char* facility, const char* command, uint64_t view,
-                  const char* label, const char* args_json, void* reply) {
-  return call_facility(*static_cast<GtkShell*>(handle), facility, command, view, label, args_json,
-                       reply);
+                  const char* label, const void* args, void* reply) {
+  return call_facility(*static_cast<GtkShell*>(handle), facility, command, view, label,
+                       *static_cast<const Json*>(args), reply);
 }
 
 char* facility_commands() {
   Json list = Json::array();
-  for (const auto& [facility, commands] : module_facilities()) {
-    for (const auto& [command, handler] : *commands) {
+  for (const auto& [facility, handlers] : ModuleFacilityHandlers::all()) {
+    for (const auto& [command, handler] : handlers->commands()) {
       list.push_back(std::string(facility) + "|" + std::string(command));
     }
   }

@@ -1,5 +1,6 @@
 // Pictures from the pages' bytes.
 #include "shell/gtk/surfaces.hpp"
+#include "shell/invalid_args.hpp"
 
 namespace tovri::gtk {
 
@@ -17,31 +18,26 @@ std::optional<std::int64_t> side(const Json& args, const char* key) {
 
 }  // namespace
 
-GdkPixbuf* image_from_args(const Json& args, std::string& error) {
+Result<GdkPixbuf*> image_from_args(const Json& args) {
   const auto width = side(args, "width");
   const auto height = side(args, "height");
   if (!width || !height) {
-    error =
-        "invalid args `width`, `height` for command `new`: expected whole numbers from 1 to 1024";
-    return nullptr;
+    return Error{invalid_args("width`, `height", "new", "expected whole numbers from 1 to 1024")};
   }
   auto bytes = args.find("rgba");
   if (bytes == args.end() || !bytes->is_array()) {
-    error = "invalid args `rgba` for command `new`: expected a list of bytes";
-    return nullptr;
+    return Error{invalid_args("rgba", "new", "expected a list of bytes")};
   }
   const std::size_t expected = static_cast<std::size_t>(*width * *height * 4);
   if (bytes->size() != expected) {
-    error = "the picture has " + std::to_string(bytes->size()) + " bytes where " +
-            std::to_string(*width) + " x " + std::to_string(*height) + " RGBA needs " +
-            std::to_string(expected);
-    return nullptr;
+    return Error{"the picture has " + std::to_string(bytes->size()) + " bytes where " +
+                 std::to_string(*width) + " x " + std::to_string(*height) + " RGBA needs " +
+                 std::to_string(expected)};
   }
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width),
                                      static_cast<int>(*height));
   if (pixbuf == nullptr) {
-    error = "out of memory for the picture";
-    return nullptr;
+    return Error{"out of memory for the picture"};
   }
   guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -51,9 +47,8 @@ GdkPixbuf* image_from_args(const Json& args, std::string& error) {
       const Json& b = (*bytes)[i];
       if (!b.is_number_integer() || b.get<std::int64_t>() < 0 || b.get<std::int64_t>() > 255) {
         g_object_unref(pixbuf);
-        error = "invalid args `rgba` for command `new`: byte " + std::to_string(i) +
-                " is not a whole number from 0 to 255";
-        return nullptr;
+        return Error{invalid_args(
+            "rgba", "new", "byte " + std::to_string(i) + " is not a whole number from 0 to 255")};
       }
       pixels[y * stride + x] = static_cast<guchar>(b.get<std::int64_t>());
     }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "shell/gtk/gtk_shell.hpp"
+#include "text/result.hpp"
 
 namespace tovri::gtk {
 
@@ -16,30 +18,39 @@ struct MenuResource {
   GtkMenu* menu = nullptr;  // owned reference
 };
 
-// The image, menu, tray, resources and opener commands by their keys "<facility>|<command>":
-// true and the JSON result, or false and the error text. `view` hears the menus' items.
-bool call_surface(GtkShell& shell, std::uint64_t view, const std::string& label,
-                  const std::string& key, const Json& args, std::string& result);
-// Answers a facility call through `call_surface`.
-struct FacilityCall;
-void answer_surface(const FacilityCall& call, const char* facility);
+// The pictures, menus and tray icons the pages made, by the id the page holds.
+using Resource = std::variant<GdkPixbuf*, MenuResource, AppIndicator*>;
+std::int64_t add_resource(Resource resource);
+// The resource `id` when it is a T, or null.
+template <typename T>
+T* find_resource(std::int64_t id);
+// Drops the resource `id` and what it holds; false when there is none.
+bool close_resource(std::int64_t id);
+// True when a tray icon of the id `tray` (the page's name for it) exists.
+bool tray_id_taken(const std::string& tray);
 
-// An RGBA picture from `rgba` (a list of bytes, row by row), `width` and `height`; nothing and
-// `error` when they do not fit together.
-GdkPixbuf* image_from_args(const Json& args, std::string& error);
+// The resource `id` of the kind `what` for the argument `key`, or the error text.
+template <typename T>
+Result<T*> resource_arg(std::int64_t id, const char* what) {
+  if (T* found = find_resource<T>(id)) return found;
+  return Error{"no " + std::string(what) + " with the id " + std::to_string(id)};
+}
+
+// An RGBA picture from `rgba` (a list of bytes, row by row), `width` and `height`, or why they
+// do not fit together.
+Result<GdkPixbuf*> image_from_args(const Json& args);
 
 // A GtkMenu from the page's items; its items raise `menu-event` with their id on the web view
-// `view`. Nothing and `error` for items that do not parse.
-GtkMenu* menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items,
-                         std::string& error);
+// `view`. The error text for items that do not parse.
+Result<GtkMenu*> menu_from_items(GtkShell& shell, std::uint64_t view, const Json& items);
 // Pops the menu up at the pointer over the window `label`.
-bool popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu, std::string& error);
+Status popup_menu(GtkShell& shell, const std::string& label, GtkMenu* menu);
 
 // The tray icon (a StatusNotifierItem with its menu over dbusmenu, or the older tray where no
-// StatusNotifierWatcher runs). Nothing and `error` when the tray library cannot be loaded.
-AppIndicator* tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
-                       const std::string& tooltip, std::string& error);
-bool tray_set_icon(AppIndicator* tray, GdkPixbuf* icon, std::string& error);
+// StatusNotifierWatcher runs). The error text when the tray library cannot be loaded.
+Result<AppIndicator*> tray_new(const std::string& id, GdkPixbuf* icon, GtkMenu* menu,
+                               const std::string& tooltip);
+Status tray_set_icon(AppIndicator* tray, GdkPixbuf* icon);
 void tray_set_menu(AppIndicator* tray, GtkMenu* menu);
 void tray_set_tooltip(AppIndicator* tray, const std::string& tooltip);
 std::string tray_id(AppIndicator* tray);
@@ -47,6 +58,6 @@ std::string tray_id(AppIndicator* tray);
 void tray_release(AppIndicator* tray);
 
 // Opens an http or https address in the user's browser; any other is refused.
-bool open_url(const Json& args, std::string& error);
+Status open_url(const std::string& url);
 
 }  // namespace tovri::gtk

@@ -14,9 +14,9 @@ struct Opened {
 };
 
 template <typename F>
-bool take(void* library, const char* name, F& out, std::string& error) {
+bool take(void* library, const char* name, F& out, std::string& missing) {
   out = reinterpret_cast<F>(dlsym(library, name));
-  if (out == nullptr) error = std::string("the tray library has no ") + name;
+  if (out == nullptr) missing = name;
   return out != nullptr;
 }
 
@@ -31,8 +31,9 @@ Opened open_tray_library() {
     return opened;
   }
   TrayLibrary& f = opened.functions;
-  std::string& e = opened.error;
-  if (take(library, "app_indicator_new", f.make, e) &&
+  std::string e;
+  if (take(library, "app_indicator_get_type", f.type, e) &&
+      take(library, "app_indicator_new", f.make, e) &&
       take(library, "app_indicator_get_id", f.id, e) &&
       take(library, "app_indicator_get_title", f.title, e) &&
       take(library, "app_indicator_set_title", f.set_title, e) &&
@@ -40,18 +41,15 @@ Opened open_tray_library() {
       take(library, "app_indicator_set_menu", f.set_menu, e) &&
       take(library, "app_indicator_set_status", f.set_status, e))
     return opened;
-  e = "no tray icon: " + e;
+  opened.error = "no tray icon: the tray library has no " + e;
   return opened;
 }
 
 }  // namespace
 
-const TrayLibrary* tray_library(std::string& error) {
+Result<const TrayLibrary*> tray_library() {
   static const Opened opened = open_tray_library();
-  if (!opened.error.empty()) {
-    error = opened.error;
-    return nullptr;
-  }
+  if (!opened.error.empty()) return Error{opened.error};
   return &opened.functions;
 }
 

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "text/result.hpp"
+
 namespace tovri::gtk {
 
 struct TrayLibrary {
+  decltype(&app_indicator_get_type) type = nullptr;
   decltype(&app_indicator_new) make = nullptr;
   decltype(&app_indicator_get_id) id = nullptr;
   decltype(&app_indicator_get_title) title = nullptr;
@@ -20,6 +23,6 @@ struct TrayLibrary {
 
 // The library's functions, opened on the first call; nothing and `error` when it is missing or
 // lacks one of them (every later call answers the same).
-const TrayLibrary* tray_library(std::string& error);
+Result<const TrayLibrary*> tray_library();
 
 }  // namespace tovri::gtk

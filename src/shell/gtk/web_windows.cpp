@@ -1,6 +1,5 @@
 // Web-view windows: the app's own URI scheme, the page bridge's channel, navigation kept on the
 // app origin, and the window settings of a window spec.
-#include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
@@ -150,17 +149,6 @@ GdkPixbuf* icon_from_rgba(const std::string& rgba) {
   return pixbuf;
 }
 
-// The type of a window that may be neither minimised nor maximised. Most window managers honour
-// the functions set at realize (window_functions); openbox ignores those and drops both buttons
-// only from tool windows, which it otherwise treats as ordinary decorated, resizable windows.
-GdkWindowTypeHint fixed_window_type(GdkScreen* screen) {
-  if (GDK_IS_X11_SCREEN(screen) &&
-      std::strcmp(gdk_x11_screen_get_window_manager_name(screen), "Openbox") == 0) {
-    return GDK_WINDOW_TYPE_HINT_TOOLBAR;
-  }
-  return GDK_WINDOW_TYPE_HINT_DIALOG;
-}
-
 }  // namespace
 
 void deliver_page_post(WebWindow& w, const char* text) {
@@ -224,20 +212,15 @@ WebWindow* find_window(GtkShell& shell, const std::string& label) {
   return it == shell.windows.end() ? nullptr : it->second;
 }
 
-std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& error) {
+Result<std::uint64_t> build_web_window(GtkShell& shell, const Json& spec) {
   const std::string label = text_or(spec, "label", "");
-  if (label.empty()) {
-    error = "a window label must not be empty";
-    return 0;
-  }
+  if (label.empty()) return Error{"a window label must not be empty"};
   if (find_window(shell, label) != nullptr) {
-    error = "a window with the label `" + label + "` already exists";
-    return 0;
+    return Error{"a window with the label `" + label + "` already exists"};
   }
   const std::string url = text_or(spec, "url", "");
   if (!on_app_origin(shell, url.c_str())) {
-    error = "the window `" + label + "` must show an application page";
-    return 0;
+    return Error{"the window `" + label + "` must show an application page"};
   }
 
   auto* record = new WebWindow();
@@ -274,9 +257,9 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   // GTK's resizable flag stays on: a window the user may not resize gets fixed size hints
   // instead (set_fixed_size), so the program can still grow and shrink it.
   gtk_window_set_deletable(window, flag_or(spec, "closable", true));
-  if (!flag_or(spec, "minimizable", true) && !flag_or(spec, "maximizable", true)) {
-    gtk_window_set_type_hint(window, fixed_window_type(gtk_widget_get_screen(widget)));
-  }
+  // An ordinary window's type, whatever buttons it lacks: a tool or dialog type would leave the
+  // taskbar or stay above other windows under some window managers. Where the window manager
+  // ignores the functions set at realize (openbox keeps minimise and maximise), they stay.
   if (flag_or(spec, "visible_on_all_workspaces", false)) gtk_window_stick(window);
 
   const int width = static_cast<int>(number_or(spec, "width", 800));
@@ -345,6 +328,8 @@ std::uint64_t build_web_window(GtkShell& shell, const Json& spec, std::string& e
   prepare_transparent_view(*record);
   track_window_place(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
+  trim_context_menu(*record);
+  keep_last_press(*record);
   watch_page_channel(*record);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   note_view_handlers(*record);

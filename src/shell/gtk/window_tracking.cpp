@@ -3,11 +3,18 @@
 // trip of ours: the frame around the window is read again only when it can have changed (the
 // map, a new size, the window manager's _NET_FRAME_EXTENTS).
 //
+// Notices alone do not always end where the window is: a move the window manager refuses or
+// undoes sends none that differs from the last one told, and a move asked together with a size
+// change can reach openbox before or after GTK's deferred resize, so a new size's notice may
+// tell of a place the window has already left. So once the moves and notices of a window go
+// quiet, its real place (and frame) is read back once and told when the page believes another.
+//
 // The web view follows its window onto other monitors from the same notices, asking X where the
 // window is and on which monitor, twice over: four round trips a notice, 48 a second for a
 // walking pet. A notice that keeps the size and the monitor changes nothing for it, so the web
 // view's handlers sit that one out.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "shell/gtk/gtk_shell.hpp"
@@ -17,7 +24,10 @@ namespace tovri::gtk {
 namespace {
 
 // GDK's own reading of the frame, which also knows window managers without _NET_FRAME_EXTENTS;
-// a few round trips, so never on a move alone.
+// a few round trips, so never on a move alone. GDK works the frame out from where the window
+// stands as it reads: `client` must be read just before, never taken from a notice, which may
+// tell of a place the window has left since (a frame 44 px tall around an undecorated window,
+// and a page a size step off, for as long as the size stayed).
 FrameExtents measure_frame(GdkWindow* gdk_window, const PlaceRect& client) {
   GdkRectangle frame;
   gdk_window_get_frame_extents(gdk_window, &frame);
@@ -70,6 +80,50 @@ void tell(WebWindow& w, PlacePoint outer) {
                       outer.y * scale);
 }
 
+// How long the window must be left alone before its real place is read back: longer than a
+// window manager takes to answer a request, shorter than a user notices a wrong place.
+constexpr std::int64_t SETTLE_US = 250'000;
+
+gboolean on_settle(gpointer data) {
+  auto& w = *static_cast<WebWindow*>(data);
+  const std::int64_t quiet = g_get_monotonic_time() - w.last_stir;
+  if (quiet < SETTLE_US) {
+    w.settle_source =
+        g_timeout_add(static_cast<guint>((SETTLE_US - quiet) / 1000) + 1, on_settle, &w);
+    return G_SOURCE_REMOVE;
+  }
+  w.settle_source = 0;
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk_window == nullptr || !w.place.known()) return G_SOURCE_REMOVE;
+  const PlaceRect client = client_now(gdk_window);
+  if (w.place.waiting() && !w.place.answers(client) && !w.settle_doubt) {
+    // A window manager slowed by a busy machine may still be on its way: a walking pet told of a
+    // place it has left would step back. Refused only if nothing stirs for another while.
+    w.settle_doubt = true;
+    w.settle_source = g_timeout_add(static_cast<guint>(SETTLE_US / 1000), on_settle, &w);
+    return G_SOURCE_REMOVE;
+  }
+  w.settle_doubt = false;
+  // The frame too, read afresh: a move between the two readings a new size takes can have
+  // skewed it.
+  if (auto outer = w.place.settled(client, measure_frame(gdk_window, client))) tell(w, *outer);
+  return G_SOURCE_REMOVE;
+}
+
+void stir(WebWindow& w) {
+  w.last_stir = g_get_monotonic_time();
+  w.settle_doubt = false;
+  if (w.settle_source == 0) {
+    w.settle_source = g_timeout_add(static_cast<guint>(SETTLE_US / 1000), on_settle, &w);
+  }
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& w = *static_cast<WebWindow*>(data);
+  if (w.settle_source != 0) g_source_remove(w.settle_source);
+  w.settle_source = 0;
+}
+
 gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   auto& w = *static_cast<WebWindow*>(data);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
@@ -88,12 +142,14 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
   auto& w = *static_cast<WebWindow*>(data);
   hold_view_handlers(w, false);
   if (!w.place.known()) return FALSE;  // the map tells where it stands
+  stir(w);
   const PlaceRect client{event->x, event->y, event->width, event->height};
   const PlaceRect before = w.place.seen_client();
   // A new size can come with other decorations (a maximised frame loses its borders).
   const bool resized = client.width != before.width || client.height != before.height;
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
   const FrameExtents frame =
-      resized ? measure_frame(gtk_widget_get_window(widget), client) : w.place.frame();
+      resized ? measure_frame(gdk_window, client_now(gdk_window)) : w.place.frame();
   if (auto outer = w.place.configured(client, frame)) tell(w, *outer);
   if (!resized) {
     GdkDisplay* display = gtk_widget_get_display(widget);
@@ -144,8 +200,14 @@ void track_window_place(WebWindow& w) {
   g_signal_connect(widget, "unmap-event", G_CALLBACK(on_unmap_event), &w);
   g_signal_connect(widget, "configure-event", G_CALLBACK(on_configure), &w);
   g_signal_connect(widget, "property-notify-event", G_CALLBACK(on_property), &w);
+  // Before the window's record goes with it.
+  g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &w);
   // Until the web view is added: the handlers that are not its own.
   w.view_handlers = configure_handlers(widget);
+}
+
+void expect_place_change(WebWindow& w) {
+  if (w.place.known()) stir(w);
 }
 
 void note_view_handlers(WebWindow& w) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "shell/updater/stale_leftovers.hpp"
 #include "shell/updater/update_archive.hpp"
 
 namespace tovri {
@@ -35,48 +36,35 @@ void remove_quietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<std::string> install_update_archive(const std::filesystem::path& archive,
-                                                  const std::filesystem::path& root,
-                                                  std::uint32_t process_id) {
+Status install_update_archive(const std::filesystem::path& archive,
+                              const std::filesystem::path& root, std::uint32_t process_id) {
   const auto parent = root.parent_path();
   const std::string id = std::to_string(process_id);
   const auto staging = parent / (".tovri-staging-" + id);
+  remove_stale_leftovers(parent, process_id);
   remove_quietly(staging);
   std::error_code ec;
   if (!std::filesystem::create_directory(staging, ec) || ec) {
-    return "the update cannot be unpacked beside the installation: " +
-           (ec ? ec.message() : "the folder exists");
+    return Error{"the update cannot be unpacked beside the installation: " +
+                 (ec ? ec.message() : "the folder exists")};
   }
-  if (auto problem = unpack_update_archive(archive, staging)) {
+  if (auto unpacked = unpack_update_archive(archive, staging); !unpacked) {
     remove_quietly(staging);
-    return problem;
+    return unpacked;
   }
   int error = 0;
   if (exchange(staging, root, error)) {
     remove_quietly(staging);  // the old installation now
-    return std::nullopt;
+    return {};
   }
-  if (error != EINVAL && error != ENOSYS) {
-    remove_quietly(staging);
-    return std::string("the update cannot be swapped in: ") + std::strerror(error);
+  remove_quietly(staging);
+  if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+    // Two renames would leave no installation at its path between them.
+    return Error{
+        "the update cannot be swapped in: the file system of the installation cannot exchange "
+        "two folders in one step, so it is not updated there"};
   }
-  // A file system without the exchange: two renames, undone when the second fails.
-  const auto old = parent / (".tovri-old-" + id);
-  remove_quietly(old);
-  std::filesystem::rename(root, old, ec);
-  if (ec) {
-    remove_quietly(staging);
-    return "the update cannot be swapped in: " + ec.message();
-  }
-  std::filesystem::rename(staging, root, ec);
-  if (ec) {
-    std::error_code back;
-    std::filesystem::rename(old, root, back);
-    remove_quietly(staging);
-    return "the update cannot be swapped in: " + ec.message();
-  }
-  remove_quietly(old);
-  return std::nullopt;
+  return Error{std::string("the update cannot be swapped in: ") + std::strerror(error)};
 }
 
 }  // namespace tovri

@@ -4,15 +4,15 @@
 // or the new installation whole. Linux.
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "text/result.hpp"
 
 namespace tovri {
 
 // Replaces the installation at `root` by the archive's. On failure the staging files are removed,
 // `root` is as it was, and the reason is given.
-std::optional<std::string> install_update_archive(const std::filesystem::path& archive,
-                                                  const std::filesystem::path& root,
-                                                  std::uint32_t process_id);
+Status install_update_archive(const std::filesystem::path& archive,
+                              const std::filesystem::path& root, std::uint32_t process_id);
 
 }  // namespace tovri

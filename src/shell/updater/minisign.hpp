@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include <sodium.h>
+
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -29,10 +29,10 @@ struct MinisignSignature {
 
 // From the text of a public-key file (a comment line and the key line), or from the key line
 // alone; an error text when it is not one.
-std::variant<MinisignKey, std::string> parse_minisign_key(std::string_view text);
+Result<MinisignKey> parse_minisign_key(std::string_view text);
 
 // From the text of a signature file.
-std::variant<MinisignSignature, std::string> parse_minisign_signature(std::string_view text);
+Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
 // Incremental check of a prehashed signature, fed the signed bytes as they arrive.
 class MinisignHasher {
@@ -45,17 +45,15 @@ class MinisignHasher {
   crypto_generichash_state state_;
 };
 
-// Nothing when `signature` by `key` signs the message whose bytes (or BLAKE2b-512 hash, for
+// Success when `signature` by `key` signs the message whose bytes (or BLAKE2b-512 hash, for
 // the prehashed form) are given, and its trusted comment; else why not.
-std::optional<std::string> minisign_check(const MinisignKey& key,
-                                          const MinisignSignature& signature,
-                                          std::string_view message_or_hash);
+Status minisign_check(const MinisignKey& key, const MinisignSignature& signature,
+                      std::string_view message_or_hash);
 
 // Checks the file at `path`: the prehashed form is read in pieces; the plain form needs the whole
 // file and is refused above `max_plain_bytes`.
-std::optional<std::string> minisign_check_file(const MinisignKey& key,
-                                               const MinisignSignature& signature,
-                                               const std::filesystem::path& path,
-                                               std::uint64_t max_plain_bytes = 64u * 1024 * 1024);
+Status minisign_check_file(const MinisignKey& key, const MinisignSignature& signature,
+                           const std::filesystem::path& path,
+                           std::uint64_t max_plain_bytes = 64u * 1024 * 1024);
 
 }  // namespace tovri

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/result.hpp"
+
 namespace tovri {
 
 inline constexpr std::uint64_t MAX_UNPACKED_BYTES = 1024ull * 1024 * 1024;
@@ -17,9 +19,9 @@ inline constexpr std::size_t MAX_ARCHIVE_MEMBERS = 10000;
 // nothing for a member that may not be unpacked.
 std::optional<std::string> installation_member(std::string_view name);
 
-// Unpacks the archive at `archive` into the existing empty folder `into`. Nothing on success,
-// else the reason; `into` may then hold part of the archive.
-std::optional<std::string> unpack_update_archive(const std::filesystem::path& archive,
-                                                 const std::filesystem::path& into);
+// Unpacks the archive at `archive` into the existing empty folder `into`; on failure the reason,
+// and `into` may then hold part of the archive.
+Status unpack_update_archive(const std::filesystem::path& archive,
+                             const std::filesystem::path& into);
 
 }  // namespace tovri

@@ -64,11 +64,11 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-FetchResult run(const std::string& url, const FetchLimits& limits, Sink& sink) {
-  if (auto refusal = url_refusal(url)) return {false, *refusal};
+Status run(const std::string& url, const FetchLimits& limits, Sink& sink) {
+  if (auto allowed = check_update_url(url); !allowed) return allowed;
   global_init();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return {false, "the download could not start"};
+  if (!curl) return Error{"the download could not start"};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -95,43 +95,43 @@ FetchResult run(const std::string& url, const FetchLimits& limits, Sink& sink) {
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-    return {false, "the download from " + url + " is larger than " +
-                       std::to_string(limits.max_bytes) + " bytes"};
+    return Error{"the download from " + url + " is larger than " +
+                 std::to_string(limits.max_bytes) + " bytes"};
   }
-  if (sink.write_failed) return {false, "the download could not be written to disk"};
-  if (code == CURLE_OPERATION_TIMEDOUT) return {false, "the download from " + url + " timed out"};
+  if (sink.write_failed) return Error{"the download could not be written to disk"};
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    return Error{"the download from " + url + " timed out or came too slowly"};
   if (code != CURLE_OK) {
-    return {false, "the download from " + url +
-                       " failed: " + (error[0] ? std::string(error) : curl_easy_strerror(code))};
+    return Error{"the download from " + url +
+                 " failed: " + (error[0] ? std::string(error) : curl_easy_strerror(code))};
   }
   if (status != 200)
-    return {false, "the server answered HTTP " + std::to_string(status) + " for " + url};
-  return {true, {}};
+    return Error{"the server answered HTTP " + std::to_string(status) + " for " + url};
+  return {};
 }
 
 }  // namespace
 
-FetchResult fetch_text(const std::string& url, const FetchLimits& limits, std::string& body) {
-  body.clear();
+Result<std::string> fetch_text(const std::string& url, const FetchLimits& limits) {
+  std::string body;
   Sink sink;
   sink.max_bytes = limits.max_bytes;
   sink.text = &body;
-  auto result = run(url, limits, sink);
-  if (!result.ok) body.clear();
-  return result;
+  if (auto fetched = run(url, limits, sink); !fetched) return fetched.failure();
+  return body;
 }
 
-FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits,
-                          const std::filesystem::path& to,
-                          const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
+Status fetch_to_file(const std::string& url, const FetchLimits& limits,
+                     const std::filesystem::path& to,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& progress) {
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return {false, "the download cannot be written beside the installation"};
+  if (fd < 0) return Error{"the download cannot be written beside the installation"};
   Sink sink;
   sink.max_bytes = limits.max_bytes;
   sink.fd = fd;
   sink.progress = &progress;
   auto result = run(url, limits, sink);
-  if (result.ok && ::fsync(fd) != 0) result = {false, "the download could not be written to disk"};
+  if (result && ::fsync(fd) != 0) result = Error{"the download could not be written to disk"};
   ::close(fd);
   return result;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "text/result.hpp"
+
 namespace tovri {
 
 struct FetchLimits {
@@ -17,18 +19,13 @@ struct FetchLimits {
   std::uint64_t max_bytes = 256 * 1024;
 };
 
-struct FetchResult {
-  bool ok = false;
-  std::string error;  // why not, when not ok
-};
-
 // The body of `url` into `body`.
-FetchResult fetch_text(const std::string& url, const FetchLimits& limits, std::string& body);
+Result<std::string> fetch_text(const std::string& url, const FetchLimits& limits);
 
 // The body of `url` into the file `to` (made new, owner-only). `progress` gets the bytes so far
 // and the total when the server says it (else 0).
-FetchResult fetch_to_file(const std::string& url, const FetchLimits& limits,
-                          const std::filesystem::path& to,
-                          const std::function<void(std::uint64_t, std::uint64_t)>& progress);
+Status fetch_to_file(const std::string& url, const FetchLimits& limits,
+                     const std::filesystem::path& to,
+                     const std::function<void(std::uint64_t, std::uint64_t)>& progress);
 
 }  // namespace tovri

@@ -39,7 +39,7 @@ bool loopback_host(std::string_view host) {
   return parts == 4;
 }
 
-ManifestError error(std::string text) { return {"the update manifest " + std::move(text)}; }
+Error error(std::string text) { return {"the update manifest " + std::move(text)}; }
 
 std::optional<std::string> text_field(const Json& object, const char* name) {
   auto it = object.find(name);
@@ -65,15 +65,16 @@ std::string update_platform_key() {
   return std::string(os) + "-" + arch;
 }
 
-std::optional<std::string> url_refusal(std::string_view url) {
+Status check_update_url(std::string_view url) {
   const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return "`" + std::string(url) + "` is not an address";
+  if (scheme_end == std::string_view::npos)
+    return Error{"`" + std::string(url) + "` is not an address"};
   const std::string scheme = lower(url.substr(0, scheme_end));
   std::string_view rest = url.substr(scheme_end + 3);
   const auto authority_end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authority_end);
   if (authority.find('@') != std::string_view::npos) {
-    return "`" + std::string(url) + "` carries user information";
+    return Error{"`" + std::string(url) + "` carries user information"};
   }
   std::string_view host = authority;
   if (!host.empty() && host.front() == '[') {
@@ -82,11 +83,14 @@ std::optional<std::string> url_refusal(std::string_view url) {
   } else {
     host = host.substr(0, host.find(':'));
   }
-  if (host.empty()) return "`" + std::string(url) + "` names no host";
-  if (scheme == "https") return std::nullopt;
-  if (scheme == "http" && loopback_host(host)) return std::nullopt;
-  return "`" + std::string(url) + "` is not an https address";
+  if (host.empty()) return Error{"`" + std::string(url) + "` names no host"};
+  if (scheme == "https") return {};
+  if (scheme == "http" && loopback_host(host)) return {};
+  return Error{"`" + std::string(url) + "` is not an https address"};
 }
+
+// A semantic version is ASCII, so its bytes are its characters.
+constexpr std::size_t MAX_VERSION_CHARS = 64;
 
 ManifestAnswer read_update_manifest(std::string_view text, std::string_view current_version,
                                     std::string_view platform) {
@@ -96,6 +100,11 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
   if (!manifest.is_object()) return error("is not a JSON object");
   const auto version = text_field(manifest, "version");
   if (!version) return error("has no version");
+  // Longer than any real one: refused before it is shown or echoed in a text.
+  if (version->size() > MAX_VERSION_CHARS) {
+    return error("names a version longer than " + std::to_string(MAX_VERSION_CHARS) +
+                 " characters");
+  }
   const auto offered = parse_semantic_version(*version);
   if (!offered) return error("names `" + *version + "`, which is not a semantic version");
   const auto running = parse_semantic_version(current_version);
@@ -113,8 +122,8 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
   if (!url || url->empty()) return error("entry for " + std::string(platform) + " has no url");
   if (!signature || signature->empty())
     return error("entry for " + std::string(platform) + " has no signature");
-  if (auto refusal = url_refusal(*url))
-    return error("entry for " + std::string(platform) + ": " + *refusal);
+  if (auto allowed = check_update_url(*url); !allowed)
+    return error("entry for " + std::string(platform) + ": " + allowed.error());
   std::optional<std::uint64_t> size;
   if (auto it = entry->find("size"); it != entry->end()) {
     if (!it->is_number_unsigned())
@@ -122,7 +131,7 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
     size = it->get<std::uint64_t>();
   }
 
-  if (compare_versions(*offered, *running) <= 0) return NoUpdate{};
+  if (compare_versions(*offered, *running) <= 0) return std::optional<OfferedUpdate>();
   OfferedUpdate update;
   update.version = *version;
   update.current_version = std::string(current_version);
@@ -131,7 +140,7 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
   update.url = *url;
   update.signature = *signature;
   update.size = size;
-  return update;
+  return std::optional<OfferedUpdate>(std::move(update));
 }
 
 }  // namespace tovri

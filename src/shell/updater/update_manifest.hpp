@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -25,12 +26,8 @@ struct OfferedUpdate {
   std::optional<std::uint64_t> size;
 };
 
-struct NoUpdate {};
-struct ManifestError {
-  std::string text;
-};
-
-using ManifestAnswer = std::variant<OfferedUpdate, NoUpdate, ManifestError>;
+// The offered update, nothing when none is newer, or why the manifest cannot be used.
+using ManifestAnswer = Result<std::optional<OfferedUpdate>>;
 
 // The update the manifest offers to `current_version` on `platform`: one when its version is
 // newer, nothing when it is not; an error for a manifest that is not JSON, lacks a field, has no
@@ -39,7 +36,7 @@ ManifestAnswer read_update_manifest(std::string_view text, std::string_view curr
                                     std::string_view platform);
 
 // Whether the updater may fetch `url`: https anywhere, plain http only from a loopback host
-// (localhost, 127.0.0.0/8, [::1]). Nothing when allowed, else why not.
-std::optional<std::string> url_refusal(std::string_view url);
+// (localhost, 127.0.0.0/8, [::1]). Success when allowed, else why not.
+Status check_update_url(std::string_view url);
 
 }  // namespace tovri

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "shell/updater/update_fetch.hpp"
@@ -26,7 +25,9 @@ struct UpdaterSettings {
   std::filesystem::path exe;  // the running executable
   std::uint32_t process_id = 0;
   FetchLimits manifest_limits{10000, 30000, 1, 30, MAX_MANIFEST_BYTES};
-  FetchLimits download_limits{10000, 0, 1, 30, MAX_UPDATE_BYTES};
+  // No time limit on the archive itself, but one trickling in (under 1 KiB a second for half a
+  // minute) ends: a server that sends a byte now and then would hold the updater forever.
+  FetchLimits download_limits{10000, 0, 1024, 30, MAX_UPDATE_BYTES};
 };
 
 using Progress = std::function<void(std::uint64_t, std::uint64_t)>;
@@ -37,15 +38,15 @@ class Updater {
   ~Updater();
 
   // The offered update, nothing when none; an error text when the check fails.
-  std::variant<std::optional<OfferedUpdate>, std::string> check();
-  // Each gives nothing on success, else the failure's text; nothing is left behind on failure.
-  std::optional<std::string> download(const Progress& progress);
-  std::optional<std::string> install();
-  std::optional<std::string> download_and_install(const Progress& progress);
+  ManifestAnswer check();
+  // Each gives the failure's text on failure, and then leaves nothing behind.
+  Status download(const Progress& progress);
+  Status install();
+  Status download_and_install(const Progress& progress);
 
  private:
-  std::optional<std::string> download_locked(const Progress& progress);
-  std::optional<std::string> install_locked();
+  Status download_locked(const Progress& progress);
+  Status install_locked();
   void drop_download();
 
   UpdaterSettings settings_;

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "shell/updater/update_manifest.hpp"
 
@@ -14,10 +13,10 @@ namespace tovri {
 class UpdaterCommands {
  public:
   virtual ~UpdaterCommands() = default;
-  virtual std::variant<std::optional<OfferedUpdate>, std::string> check() = 0;
-  virtual std::optional<std::string> download() = 0;
-  virtual std::optional<std::string> install() = 0;
-  virtual std::optional<std::string> download_and_install() = 0;
+  virtual ManifestAnswer check() = 0;
+  virtual Status download() = 0;
+  virtual Status install() = 0;
+  virtual Status download_and_install() = 0;
 };
 
 // The module's one entry: an updater for the shell's updater settings ("endpoints", "pubkey",

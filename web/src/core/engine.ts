@@ -159,6 +159,10 @@ export class PetEngine {
   spawnClock = new Map<string, number>();
   zCount = 0;
   message: Message | null = null;
+  /** Told of every bubble `say` shows; the debug aid keeps a record of them. */
+  onSay: ((bubble: Bubble) => void) | null = null;
+  /** Told of each action as it starts (the debug record of what the pet did). */
+  onAction: ((kind: ActionKind) => void) | null = null;
   working = new Map<string, number>();
   effect: Effect | null = null;
 
@@ -281,6 +285,7 @@ export class PetEngine {
 
   say(text: string, seconds = 6, options: { caption?: string; onClick?: () => void } = {}): void {
     this.message = { text, caption: options.caption, until: this.now + seconds, onClick: options.onClick };
+    this.onSay?.(options.caption === undefined ? { text } : { caption: options.caption, text });
     this.wake();
   }
 
@@ -339,6 +344,7 @@ export class PetEngine {
 
   start(kind: ActionKind, excited = false): void {
     this.action = { kind, start: this.now, excited };
+    this.onAction?.(kind);
   }
 
   every(key: string, interval: number): boolean {

@@ -26,6 +26,9 @@ describe("captions", () => {
     [{ title: "", project: "" }, "Claude"],
     [{ title: null, project: null, agent: "gemini" }, "gemini"],
     [{ agent: "codex" }, "Codex · Fix the build"],
+    [{ title: "report\u202Egnp.exe" }, "Claude · reportgnp.exe"],
+    [{ title: "\u200B\u2066\u2069", project: "P" }, "Claude · P"],
+    [{ title: "a\nb" }, "Claude · a b"],
   ])("caption of %j is %s", (extra, caption) => {
     expect(agentCaption(readAgentMessage(msg("done", extra)))).toBe(caption);
   });

@@ -1,5 +1,6 @@
 // The pet's reactions to the coding agents' hook events.
 
+import { shownText } from "../shared/shown-text";
 import { STRINGS } from "../shared/strings";
 import type { Pet } from "./pet";
 import { drawFrame } from "./window";
@@ -65,8 +66,10 @@ export function workKey(m: AgentMessage): string {
 }
 
 export function agentCaption(m: AgentMessage): string {
-  const label = Object.prototype.hasOwnProperty.call(AGENT_LABELS, m.agent) ? AGENT_LABELS[m.agent] : m.agent;
-  const subject = m.title ? m.title : m.project ? m.project : null;
+  const label = Object.prototype.hasOwnProperty.call(AGENT_LABELS, m.agent) ? AGENT_LABELS[m.agent] : shownText(m.agent);
+  const title = m.title === null ? "" : shownText(m.title);
+  const project = m.project === null ? "" : shownText(m.project);
+  const subject = title ? title : project ? project : null;
   return subject === null ? label : label + " · " + shortTitle(subject, CAPTION_TITLE_LIMIT);
 }
 

@@ -5,6 +5,8 @@ import { setLanguage } from "../shared/strings";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { fakeWorld, settle } from "./fake-pet";
 import { onDebug } from "./debug";
+import { onCursor } from "./input";
+import { spriteTop, type Pet } from "./pet";
 import { startPet } from "./startup";
 import { computeSize, drawFrame } from "./window";
 
@@ -24,12 +26,19 @@ function ticks(world: ReturnType<typeof fakeWorld>, n: number): number {
   return count;
 }
 
+/** The pointer resting on the body's middle, read as the feed would send it. */
+function pointerOnBody(pet: Pet): void {
+  drawFrame(pet, true);
+  onCursor(pet, [pet.w.winPos.x + pet.w.winW / 2, pet.w.winPos.y + spriteTop(pet) + 30 * pet.w.unit]);
+  expect(pet.input.passThrough).toBe(false);
+}
+
 describe("animationTick", () => {
   it("a still pet away from the pointer steps every third tick; over the pet every tick", () => {
     const world = fakeWorld();
     expect(world.pet.engine.still).toBe(true);
     expect(ticks(world, 12)).toBe(4);
-    world.pet.input.passThrough = false;
+    pointerOnBody(world.pet);
     expect(ticks(world, 12)).toBe(12);
   });
 
@@ -56,7 +65,7 @@ describe("drawing", () => {
     const { pet } = world;
     const e = pet.engine;
     set(e);
-    pet.input.passThrough = passThrough;
+    if (!passThrough) pointerOnBody(pet);
     let shown = new Uint8ClampedArray(0);
     let painted = 0;
     pet.canvas.paint = (frame) => {
@@ -211,7 +220,14 @@ describe("startPet", () => {
     expect(world.calls[0]).toBe("platform_name");
     expect(world.calls).toContain('label "Tovri"');
     const order = world.calls.filter((c) => /^(set_size|set_position|click_through|show|on_moved|show_stage)/.test(c));
-    expect(order).toEqual(['set_size {"w":280,"h":184}', 'set_position {"x":540,"y":425}', "click_through true", "show", "show_stage"]);
+    expect(order).toEqual([
+      'set_size {"w":280,"h":184}',
+      'set_position {"x":540,"y":425}',
+      "click_through true",
+      "show",
+      'set_position {"x":540,"y":425}',
+      "show_stage",
+    ]);
     expect(pet.prefs.values.welcomed).toBe(true);
     expect(pet.engine.action?.kind).toBe("drop");
     expect(world.timers.map((t) => t.at)).toEqual([1200, 3000, 6500]);
@@ -254,17 +270,29 @@ describe("startPet", () => {
     expect(pet.w.unit).toBe(3);
   });
 
-  it("reads the position again once the window is shown: a window manager may have placed it elsewhere", async () => {
-    const world = fakeWorld();
-    const { pet } = world;
-    const show = pet.win.show;
-    pet.win.show = async () => {
-      await show();
-      world.windowAt = { x: 500, y: 400 };
-    };
-    await startPet(pet);
-    expect(pet.w.winPos).toEqual({ x: 500, y: 400 });
-    expect(pet.engine.eyeCenter).toEqual({ x: 640, y: 400 + 52 + 27 * 3 });
+  it("asks for its place again once shown, and believes where the window manager keeps it", async () => {
+    for (const keeps of [false, true]) {
+      const world = fakeWorld();
+      const { pet } = world;
+      const load = pet.prefs.load.bind(pet.prefs);
+      pet.prefs.load = async () => {
+        await load();
+        pet.prefs.values.position = { x: -138, y: 300 };
+      };
+      // Pushed on screen as it is first shown; moved where asked after that, or kept there.
+      const show = pet.win.show;
+      const setPosition = pet.win.setPosition;
+      pet.win.show = async () => {
+        await show();
+        world.windowAt = { x: 0, y: 300 };
+        if (keeps) pet.win.setPosition = async () => {};
+      };
+      await startPet(pet);
+      const where = keeps ? { x: 0, y: 300 } : { x: -138, y: 300 };
+      expect(pet.w.winPos, `kept ${keeps}`).toEqual(where);
+      expect(pet.engine.eyeCenter).toEqual({ x: where.x + 140, y: 300 + 52 + 27 * 3 });
+      pet.win.setPosition = setPosition;
+    }
   });
 
   it("draws the first frame without waiting for the tray icon", async () => {
@@ -273,7 +301,8 @@ describe("startPet", () => {
     let made = (): void => {};
     pet.tray.create = () => new Promise<void>((resolve) => (made = resolve));
     const started = startPet(pet);
-    await settle();
+    // Start-up waits on several host answers first; never on the tray's.
+    for (let i = 0; i < 50 && !world.calls.includes("show_stage"); i++) await settle();
     expect(world.calls).toContain("show_stage");
     made();
     await started;

@@ -3,6 +3,7 @@
 import { fireAndForget } from "../shared/fire-and-forget";
 import { STRINGS } from "../shared/strings";
 import type { ClockState, Pet } from "./pet";
+import { followPointer } from "./input";
 import { drawFrame, refreshWorkArea, setPeeking } from "./window";
 
 export const TICK_MS = 1000 / 12;
@@ -32,6 +33,7 @@ export function animationTick(pet: Pet): void {
   // each where it really is then.
   if (!slowed && alone && e.stillAsleep && !thirdTick(c)) return;
   drawFrame(pet);
+  followPointer(pet);
 }
 
 /** The host's idle reading, plus what the debug aid added while the reading keeps growing. */

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { currentColors, PALETTE } from "../core/palette";
 import { currentLanguage, setLanguage } from "../shared/strings";
 import { menuActions, menuState, onReopen, setPref } from "./control";
-import { dump, onDebug, parsePrefValue } from "./debug";
+import { dump, onDebug, parsePrefValue, recordHistory } from "./debug";
 import { onAction, onPlayHello, onSetPref, onSettingsHello } from "./events";
 import { fakeWorld, settle } from "./fake-pet";
 import { computeSize, moveTo, setPeeking } from "./window";
@@ -224,7 +224,8 @@ describe("debug aid", () => {
     const parsed = JSON.parse(state);
     expect(Object.keys(parsed)).toEqual([
       "win", "passThrough", "cursor", "peeking", "petting", "action", "rest", "keyPermission", "waitingForKeys", "shortcutsOk",
-      "wander", "perch", "updateError", "bubble", "effect", "bubbleBox", "workArea", "shape", "stats", "prefs",
+      "wander", "perch", "updateError", "bubble", "said", "acted", "working", "effect", "bubbleBox", "workArea", "shape", "stats",
+      "prefs",
     ]);
     expect(Object.keys(parsed.win)).toEqual(["winPos", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
     expect(parsed.bubble).toEqual({ text: "hi" });
@@ -251,6 +252,41 @@ describe("debug aid", () => {
     // The fake's 100 × 30 bubble, centred in the 300 px window, ends above the head.
     expect(parsed.bubbleBox).toEqual({ x: 500, y: 300 + w.bubble.top, w: 100, h: 30, tip: 550 });
     expect(parsed.workArea).toEqual({ x: 0, y: 0, w: 800, h: 600 });
+  });
+
+  it("the dump lists what was said while debugging, however briefly shown, the newest 32", async () => {
+    const w = fakeWorld();
+    let state = "";
+    w.pet.host.debugWrite = async (name, data) => {
+      if (name === "state.json") state = data;
+    };
+    w.pet.engine.say("before");
+    await recordHistory(w.pet);
+    w.pet.engine.workStarted("codex:1");
+    w.pet.engine.say("short", 0.1, { caption: "Claude" });
+    for (let i = 0; i < 40; i++) w.pet.engine.say(`n${i}`, 5, { caption: i % 2 ? "Codex" : undefined });
+    await dump(w.pet);
+    const parsed = JSON.parse(state);
+    const kept = parsed.said as { n: number; ms: number; text: string; caption?: string }[];
+    expect(kept.map((b) => b.text)).toHaveLength(32);
+    expect(kept[0]).toEqual({ n: 10, at: expect.any(Number), ms: expect.any(Number), text: "n8" });
+    expect(kept.at(-1)).toMatchObject({ n: 41, text: "n39", caption: "Codex" });
+    expect(parsed.working).toEqual(["codex:1"]);
+    // The actions started, however short: a jump and the landing after a drop.
+    w.pet.engine.start("jump");
+    w.pet.engine.start("land");
+    await dump(w.pet);
+    expect(JSON.parse(state).acted).toEqual([
+      { n: 1, kind: "jump" },
+      { n: 2, kind: "land" },
+    ]);
+
+    const quiet = fakeWorld();
+    quiet.answers.debug = false;
+    await recordHistory(quiet.pet);
+    quiet.pet.engine.say("unrecorded");
+    expect(quiet.pet.engine.onSay).toBeNull();
+    expect(quiet.pet.engine.onAction).toBeNull();
   });
 
   it("no state.json when pet.png could not be written", async () => {

@@ -29,7 +29,9 @@ function sideEffect(pet: Pet, key: string, value: unknown): void {
       refreshTray(pet, true);
       break;
     case "size":
-      fireAndForget(applySize(pet));
+      // A perch target worked out for the old size would pull the pet off the window's edge.
+      if (v.perch) pet.movement.perchSized();
+      fireAndForget(applySize(pet).then(() => (v.perch ? pet.movement.pollPerch() : undefined)));
       break;
     case "hidden":
       fireAndForget(setPeeking(pet, Boolean(value) || pet.w.fullscreenPeek));

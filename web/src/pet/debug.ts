@@ -13,11 +13,14 @@ export const DUMP_W = 144;
 export const DUMP_H = 176;
 const DUMP_SCALE = 3;
 const DUMP_GROUND = [0x8c, 0x94, 0x99, 255] as const;
-// Long enough to look at a bubble `say` shows.
-const SAY_SECONDS = 10;
+// Long enough to look at a bubble `say` shows, on a loaded machine too (a new one replaces it).
+const SAY_SECONDS = 60;
 // As the focus shortcut starts it.
 const FOCUS_MINUTES = 25;
 const MAX_SPEED = 20;
+// The newest bubbles and actions the dump lists: a test reads what was said and done from here,
+// however briefly it showed.
+const SAID_KEPT = 32;
 
 /** What `pref` sets: "key=text", "true"/"false" as booleans; none without a key. */
 export function parsePrefValue(value: string): { key: string; value: unknown } | null {
@@ -57,6 +60,46 @@ function round(v: number): number {
   return Math.floor(v + 0.5);
 }
 
+/** A bubble `say` showed: its number since the record began (from 1), the engine's time and the
+ * wall clock's (ms), to set beside what a test did when. */
+interface Said {
+  n: number;
+  at: number;
+  ms: number;
+  caption?: string;
+  text: string;
+}
+
+/** What the pet has said while the debug aid is on, oldest first. */
+const said = new WeakMap<Pet, Said[]>();
+
+/** An action the pet started (a jump lasts well under a second): its number from 1, its kind. */
+interface Acted {
+  n: number;
+  kind: string;
+}
+
+const acted = new WeakMap<Pet, Acted[]>();
+
+/** Starts the records of bubbles and actions, only while the host's debug folder is set. */
+export async function recordHistory(pet: Pet): Promise<void> {
+  if (!(await pet.host.debugEnabled())) return;
+  const list: Said[] = [];
+  said.set(pet, list);
+  let count = 0;
+  pet.engine.onSay = (bubble) => {
+    list.push({ n: ++count, at: round(pet.engine.now * 1000) / 1000, ms: Date.now(), ...bubble });
+    if (list.length > SAID_KEPT) list.shift();
+  };
+  const actions: Acted[] = [];
+  acted.set(pet, actions);
+  let actionCount = 0;
+  pet.engine.onAction = (kind) => {
+    actions.push({ n: ++actionCount, kind });
+    if (actions.length > SAID_KEPT) actions.shift();
+  };
+}
+
 export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
   const e = pet.engine;
   const w = pet.w;
@@ -89,6 +132,9 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     perch: { can: pet.movement.canPerch(), rect: perch.rect ?? null, to: perch.to ?? null, ratio: perch.ratio },
     updateError: pet.updates.errorText,
     bubble: e.bubble(),
+    said: said.get(pet) ?? [],
+    acted: acted.get(pet) ?? [],
+    working: [...e.working.keys()],
     effect: e.effect?.kind ?? null,
     bubbleBox: bubbleOnScreen(pet),
     workArea: w.area.known,

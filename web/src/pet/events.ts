@@ -3,7 +3,7 @@
 import { fireAndForget } from "../shared/fire-and-forget";
 import { onAgent } from "./agent";
 import { onReopen, setPref } from "./control";
-import { onDebug } from "./debug";
+import { onDebug, recordHistory } from "./debug";
 import { onCursor } from "./input";
 import { ensureKeys, onKey } from "./keys";
 import type { Pet } from "./pet";
@@ -97,6 +97,7 @@ function atAskedPlace(pet: Pet, payload: unknown): boolean {
 
 /** Registered once start-up has begun. */
 export function listenDebug(pet: Pet): void {
+  fireAndForget(recordHistory(pet));
   fireAndForget(pet.listen("debug", (p) => fireAndForget(onDebug(pet, p))));
 }
 

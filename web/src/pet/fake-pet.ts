@@ -28,6 +28,8 @@ export interface FakeWorld {
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
   windowAt: Position;
+  /** The shell's answer to a drag: true once the window manager's own move let go. */
+  carryDrag: () => Promise<boolean>;
   /** The shell's pointer reading, physical pixels; null: it has none and the event's counts. */
   cursor: () => Promise<Position | null>;
   workArea: WorkArea;
@@ -59,6 +61,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.cut = true;
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
+  world.carryDrag = async () => false;
   world.cursor = async () => null;
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
   world.frontWindows = [];
@@ -101,6 +104,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     setPosition: async (x, y) => {
       call("set_position", { x, y });
       world.windowAt = { x, y };
+    },
+    startDragging: () => {
+      call("start_dragging");
+      return world.carryDrag();
     },
     setSize: async (w, h) => void call("set_size", { w, h }),
     show: async () => void call("show"),

@@ -68,6 +68,8 @@ export interface Movement {
   anchorPerch(): void;
   /** Forgets the perch target and front window, releases the anchor and clears the engine's trip. */
   resetPerch(): void;
+  /** The pet's size changed: the target is worked out anew by the next poll, which runs at once. */
+  perchSized(): void;
   /** For the dump: the front window perched on, the target and the ratio. */
   perchState(): { rect: unknown; to: unknown; ratio: number };
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { Bitmap } from "../core/bitmap";
 import { fakeWorld, settle } from "./fake-pet";
-import { bubbleClick, contextMenu, hitTest, onCursor, pressDown, pressMove, pressUp, applyPawCursor } from "./input";
+import { bubbleClick, contextMenu, followPointer, hitTest, onCursor, pressDown, pressMove, pressUp, applyPawCursor } from "./input";
 import { computeSize, moveTo, setPeeking } from "./window";
 
 afterEach(() => vi.restoreAllMocks());
@@ -51,6 +51,23 @@ describe("cursor", () => {
     onCursor(w.pet, [5, 5]);
     expect(w.calls.filter((c) => c.startsWith("click_through"))).toEqual(["click_through false", "click_through true"]);
     expect(w.pet.engine.cursor).toEqual({ x: 5, y: 5 });
+  });
+
+  it("follows what is drawn under a pointer that stands still, and leaves a press alone", () => {
+    const w = world();
+    onCursor(w.pet, at(30, 21));
+    const frame = new Bitmap(48, 44);
+    frame.fill(29, 20, 3, 3, [0, 0, 0, 255]);
+    w.pet.w.lastFrame = frame;
+    expect(followPointer(w.pet)).toBe(true);
+    // The window moved away from under it.
+    w.pet.w.winPos = { x: 40, y: 0 };
+    w.pet.input.pressing = true;
+    followPointer(w.pet);
+    expect(w.pet.input.passThrough).toBe(false);
+    w.pet.input.pressing = false;
+    expect(followPointer(w.pet)).toBe(false);
+    expect(w.calls.filter((c) => c.startsWith("click_through"))).toEqual(["click_through false", "click_through true"]);
   });
 
   it("a reversal in steps of 2 px over the pet is one rub; over the bubble or while peeking none", () => {
@@ -133,6 +150,39 @@ describe("press, drag and click", () => {
       'set_position {"x":560,"y":395}',
       'set_position {"x":590,"y":425}',
     ]);
+  });
+
+  it.each([
+    ["the page hears the release", true],
+    ["only the shell tells of it", false],
+  ])("where the window manager carries the drag, the page moves nothing and stores where it was put: %s", async (_, released) => {
+    const w = world();
+    await moveTo(w.pet, { x: 540, y: 425 });
+    let letGo = () => {};
+    w.carryDrag = () => new Promise((answer) => (letGo = () => answer(true)));
+    pressDown(w.pet, down);
+    await pressMove(w.pet, move(5));
+    await pressMove(w.pet, move(40, 32));
+    expect(w.pet.engine.dragging).toBe(true);
+    // The window manager's move took it elsewhere than the page's reckoning.
+    w.windowAt = { x: 700, y: 300 };
+    const up = released ? pressUp(w.pet) : Promise.resolve();
+    letGo();
+    await up;
+    await settle();
+    expect(w.calls.filter((c) => c === "start_dragging")).toHaveLength(1);
+    expect(w.calls.filter((c) => c.startsWith("set_position")).at(-1)).toBe('set_position {"x":540,"y":425}');
+    expect(w.pet.w.winPos).toEqual({ x: 700, y: 300 });
+    expect(w.pet.prefs.values.position).toEqual({ x: 700, y: 300 });
+    expect(w.pet.engine.dragging).toBe(false);
+    expect(w.sounds).toEqual([]);
+    // The next drag asks again; this time the page moves the window.
+    w.carryDrag = async () => false;
+    pressDown(w.pet, down);
+    await pressMove(w.pet, move(5));
+    await pressUp(w.pet);
+    expect(w.calls.filter((c) => c === "start_dragging")).toHaveLength(2);
+    expect(w.pet.prefs.values.position).toEqual({ x: 705, y: 300 });
   });
 
   it("a secondary press neither clicks nor drags; the context menu is built only in the shell", async () => {

@@ -6,7 +6,7 @@ import { cursorBitmap } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
 import { cursorScale, spriteLeft, spriteTop, type DragStart, type Pet } from "./pet";
-import { drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
+import { askPlace, drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
 const DRAG_SLOP = 3;
@@ -41,6 +41,32 @@ function sign(v: number): number {
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
+/**
+ * The pointer where it rests once the window is shown and click-through: the feed's first
+ * reading may have come before the page listened, and a still pointer sends no other.
+ */
+export async function readRestingCursor(pet: Pet): Promise<void> {
+  // The window was just made click-through, whatever an earlier reading had made it.
+  pet.input.passThrough = true;
+  const at = await pet.win.cursor().catch(() => null);
+  if (at) onCursor(pet, [at.x, at.y]);
+}
+
+/**
+ * Whether the pointer's last reading lies on what is drawn now, so clicks there are caught: a
+ * still pointer sends no reading while the sprite drops, jumps or walks under it.
+ */
+export function followPointer(pet: Pet): boolean {
+  const inp = pet.input;
+  const p = pet.engine.cursor;
+  const hit = hitTest(pet, p.x - pet.w.winPos.x, p.y - pet.w.winPos.y);
+  if (!inp.pressing && hit === inp.passThrough) {
+    inp.passThrough = !hit;
+    fireAndForget(pet.win.clickThrough(inp.passThrough));
+  }
+  return hit;
+}
+
 /** The host's pointer feed: [x, y] in physical screen pixels. */
 export function onCursor(pet: Pet, payload: unknown): void {
   if (!Array.isArray(payload) || typeof payload[0] !== "number" || typeof payload[1] !== "number") return;
@@ -51,13 +77,9 @@ export function onCursor(pet: Pet, payload: unknown): void {
   const delta = { x: p.x - inp.lastCursor.x, y: p.y - inp.lastCursor.y };
   inp.lastCursor = p;
   if (inp.pressing) return;
+  const hit = followPointer(pet);
   const wx = p.x - pet.w.winPos.x;
   const wy = p.y - pet.w.winPos.y;
-  const hit = hitTest(pet, wx, wy);
-  if (hit === inp.passThrough) {
-    inp.passThrough = !hit;
-    fireAndForget(pet.win.clickThrough(inp.passThrough));
-  }
   if (!hit || pet.w.peeking || (pet.bubble.shown && overBubble(pet, wx, wy))) {
     inp.rubSign = { x: 0, y: 0 };
     return;
@@ -80,6 +102,7 @@ export function pressDown(pet: Pet, ev: PointerInput): boolean {
   inp.dragStart = { sx: ev.screenX, sy: ev.screenY, wx: pet.w.winPos.x, wy: pet.w.winPos.y, t: ev.time };
   inp.dragSample = { x: ev.screenX, t: ev.time };
   inp.dragReadings = { asked: 0, applied: 0, last: Promise.resolve() };
+  inp.dragCarried = false;
   return true;
 }
 
@@ -129,12 +152,26 @@ function dragTo(pet: Pet, start: DragStart, x: number, y: number, time: number):
       pet.w.fullscreenPeek = false;
     }
     e.dragBegan();
+    // Where the window manager ignores the page's moves, its own move carries the window; the
+    // shell answers once it let go, which may be all the page hears of the release.
+    if (pet.inShell) {
+      const asked = pet.win.startDragging().catch(() => false);
+      inp.dragCarried = asked;
+      void asked.then((carried) => {
+        if (inp.dragCarried !== asked) return;
+        inp.dragCarried = carried;
+        if (carried && inp.dragStart === start) fireAndForget(pressUp(pet));
+      });
+    }
   }
   const dt = Math.max(1, time - inp.dragSample.t) / 1000;
   e.dragVX = e.dragVX * 0.7 + ((x - inp.dragSample.x) / dt) * 0.3;
   inp.dragSample = { x, t: time };
-  pet.w.winPos = { x: Math.floor(start.wx + ox + 0.5), y: Math.floor(start.wy + oy + 0.5) };
-  fireAndForget(pet.win.setPosition(pet.w.winPos.x, pet.w.winPos.y));
+  const to = { x: Math.floor(start.wx + ox + 0.5), y: Math.floor(start.wy + oy + 0.5) };
+  askPlace(pet, to);
+  const carried = inp.dragCarried;
+  if (carried === false) fireAndForget(pet.win.setPosition(to.x, to.y));
+  else if (carried !== true) fireAndForget(carried.then((c) => (c ? undefined : pet.win.setPosition(to.x, to.y))));
   updateEyeCenter(pet);
   drawFrame(pet);
 }
@@ -146,6 +183,8 @@ export async function pressUp(pet: Pet): Promise<void> {
   inp.pressing = false;
   // The last move's reading still counts: the drop is where the pointer was let go.
   await inp.dragReadings.last;
+  // A drag the window manager carried ends where it put the window: read back below.
+  await inp.dragCarried;
   const v = pet.prefs.values;
   if (inp.dragMoved) {
     pet.engine.dragEnded();

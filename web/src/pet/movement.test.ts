@@ -94,12 +94,15 @@ describe("trips", () => {
   });
 
   it.each([
-    ["at the bottom, r 0.29", 425, 0.29, "climb"],
-    ["at the bottom, r 0.3", 425, 0.3, "walk"],
-    ["within 120 px of the top", 120, 0, "walk"],
-    ["just below that", 121, 0, "climb"],
-  ])("a trip of no kind %s is a %s", async (_name, y, r, kind) => {
-    const { movement } = await walker([r, 0], { x: 300, y });
+    ["at the bottom, r 0.29", { x: 300, y: 425 }, 0.29, "climb"],
+    ["at the bottom, r 0.3", { x: 300, y: 425 }, 0.3, "walk"],
+    ["within 120 px of the top", { x: 300, y: 120 }, 0, "walk"],
+    ["just below that", { x: 300, y: 121 }, 0, "climb"],
+    // Home lies 24 px right of the walking strip, the sprite well inside the work area.
+    ["at home", { x: 540, y: 425 }, 0, "climb"],
+    ["with its sprite below the work area", { x: 300, y: 500 }, 0, "walk"],
+  ])("a trip of no kind %s (%o, r %s) is a %s", async (_name, at, r, kind) => {
+    const { movement } = await walker([r, 0], at);
     await movement.startTrip();
     expect(movement.tripPlan()?.kind).toBe(kind);
   });
@@ -454,6 +457,31 @@ describe("perching", () => {
     await settle();
     expect(movement.perchState()).toMatchObject({ rect: null, to: null });
     expect(pet.w.winPos).toEqual({ x: 160, y: 425 });
+  });
+
+  it("a new size while perched keeps the user's place for the user, and the pet on the window", async () => {
+    const { world, pet, movement } = await percher([rect(100, 200, 400, 300)]);
+    await follow(world, 2);
+    expect(pet.w.winPos).toEqual({ x: 160, y: 31 });
+    setPref(pet, "size", 4);
+    await settle();
+    // The user's place at (160, 425) with its bottom centre kept for a 280 × 228 window.
+    expect(pet.prefs.values.position).toEqual({ x: 160, y: 381 });
+    // Feet on the window's top edge at the new size, with no trip to the old size's target first.
+    expect(movement.perchState().to).toEqual({ x: 160, y: -8 });
+    await follow(world, 2);
+    expect(pet.w.winPos).toEqual({ x: 160, y: -8 });
+    world.frontWindows = [];
+    await movement.pollPerch();
+    await follow(world, 2);
+    expect(pet.w.winPos).toEqual({ x: 160, y: 381 });
+    world.frontWindows = [rect(100, 200, 400, 300)];
+    await movement.pollPerch();
+    await follow(world, 2);
+    setPref(pet, "perch", false);
+    await settle();
+    expect(pet.w.winPos).toEqual({ x: 160, y: 381 });
+    expect(pet.prefs.values.position).toEqual({ x: 160, y: 381 });
   });
 
   it("a refused front-window question ends that poll only", async () => {

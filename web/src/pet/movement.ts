@@ -5,7 +5,7 @@ import { FRAME_H, FRAME_W } from "../core/body";
 import type { FrontWindow, Position, WorkArea } from "../shared/host";
 import type { Movement } from "./features";
 import type { Pet } from "./pet";
-import { moveTo, refreshPosition, refreshWorkArea, storePosition, updateEyeCenter } from "./window";
+import { askPlace, moveTo, refreshPosition, refreshWorkArea, storePosition, updateEyeCenter } from "./window";
 
 export const WALK_SPEED = 26;
 export const CLIMB_SPEED = 22;
@@ -93,7 +93,7 @@ export function groundSpot(p: Position, wa: WorkArea, size: { winW: number; winH
  * moved event tells the page of any place the window manager chose instead.
  */
 async function shiftTo(pet: Pet, p: Position): Promise<void> {
-  pet.w.winPos = { x: p.x, y: p.y };
+  askPlace(pet, p);
   updateEyeCenter(pet);
   await pet.win.setPosition(p.x, p.y);
 }
@@ -144,8 +144,9 @@ export class PetMovement implements Movement {
     const left = round(wa.x + 4);
     const right = round(wa.x + wa.w - winW - 4);
     const ground = round(wa.y + wa.h - winH + 5 * unit);
-    // A window outside the walking strip (the work area shrank under it) walks back first.
-    const outside = pos.x < left || pos.x > right || pos.y > ground;
+    // A sprite the work area no longer holds walks back first. Home stands right of the walking
+    // strip, so the strip itself is no bar to a climb: the first trip from home may be one.
+    const outside = outsideArea(pos, wa, pet.w);
     let chosen: "walk" | "climb";
     if (kind === "climb") chosen = "climb";
     else if (kind) chosen = "walk";
@@ -358,6 +359,11 @@ export class PetMovement implements Movement {
     this.perchPolls = 0;
     this.perchAnchored = false;
     this.pet.engine.trip = null;
+  }
+
+  perchSized(): void {
+    this.perchTarget = null;
+    this.perchPolls = 0;
   }
 
   perchState(): { rect: FrontWindow | null; to: Position | null; ratio: number } {

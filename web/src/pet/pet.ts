@@ -53,6 +53,11 @@ export interface WindowState {
   winW: number;
   winH: number;
   winPos: Position;
+  /**
+   * The page's own moves of its window, counted: a reading of the place asked for before the
+   * latest move can come back after it and tells of a place the window has left.
+   */
+  moves: number;
   winScale: number;
   primaryScale: number;
   peeking: boolean;
@@ -65,6 +70,8 @@ export interface WindowState {
   shownBubble: string;
   platform: string;
   area: AreaState;
+  /** The size change under way, if any: the next one starts from the place it leaves. */
+  sizing: Promise<void>;
 }
 
 /** The work area of the monitor the window is on, as the page last learnt it. */
@@ -91,6 +98,8 @@ export interface InputState {
   dragSample: { x: number; t: number };
   /** The shell's pointer readings of this press: how many asked, the newest applied, the last. */
   dragReadings: { asked: number; applied: number; last: Promise<void> };
+  /** Whether the window manager's own move carries this drag; a promise while the shell answers. */
+  dragCarried: boolean | Promise<boolean>;
   lastCursor: Point;
   rubSign: Point;
   waitingForKeys: boolean;
@@ -169,6 +178,7 @@ export function createPet(deps: PetDeps): Pet {
       winW: 300,
       winH: 180,
       winPos: { x: 0, y: 0 },
+      moves: 0,
       winScale: 1,
       primaryScale: 1,
       peeking: false,
@@ -179,6 +189,7 @@ export function createPet(deps: PetDeps): Pet {
       shownBubble: "",
       platform: "macos",
       area: { known: null, asking: false, askedAt: null },
+      sizing: Promise.resolve(),
     },
     input: {
       passThrough: true,
@@ -187,6 +198,7 @@ export function createPet(deps: PetDeps): Pet {
       dragMoved: false,
       dragSample: { x: 0, t: 0 },
       dragReadings: { asked: 0, applied: 0, last: Promise.resolve() },
+      dragCarried: false,
       lastCursor: { x: 0, y: 0 },
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,

@@ -7,7 +7,7 @@ import { LiveStats } from "../shared/stats";
 import { STRINGS, setLanguage } from "../shared/strings";
 import { animationTick, everySecond, TICK_MS } from "./clock";
 import { menuActions, menuState } from "./control";
-import { applyPawCursor } from "./input";
+import { applyPawCursor, readRestingCursor } from "./input";
 import { ensureKeys, promptKeyPermission } from "./keys";
 import type { Pet } from "./pet";
 import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, refreshWorkArea, setPeeking } from "./window";
@@ -45,9 +45,14 @@ export async function startPet(pet: Pet): Promise<void> {
   await moveTo(pet, position);
   fireAndForget(refreshWorkArea(pet));
   await Promise.all([pet.win.clickThrough(true), pet.win.show()]);
+  // Asked again once shown: a window manager places a window as it first maps it (openbox pushes
+  // one that overlaps a screen edge inside), but moves a shown one where it is asked, so the pet
+  // stands where it was left, and at first at the home place that "reset position" gives.
+  await moveTo(pet, position);
   // Where the window really stands once shown; a window manager's later placement comes as a
   // moved event (listened to since the page loaded).
   await refreshPosition(pet);
+  await readRestingCursor(pet);
   if (pet.inShell) {
     // Not awaited: the tray's library and its bus take a while, and the first frame waits for
     // nothing. Later changes to the tray queue behind its creation.

@@ -2,7 +2,12 @@
 // shortcuts. Menus and pictures live in the shell as resources named by number; a menu's items
 // call back through the `menu-event` event, global shortcuts through `global-shortcut`.
 
-import { invokeOr, listenPayload } from "../shared/host";
+import * as shortcuts from "../shared/facilities/global-shortcut";
+import { newImage } from "../shared/facilities/image";
+import * as menu from "../shared/facilities/menu";
+import * as resources from "../shared/facilities/resources";
+import * as tray from "../shared/facilities/tray";
+import { listenPayload } from "../shared/host";
 import type { Menu, MenuEntry } from "./menu";
 import type { TrayPicture } from "./tray-icon";
 
@@ -35,16 +40,16 @@ export interface Surfaces {
 }
 
 export const shellSurfaces: Surfaces = {
-  newImage: (p) => invokeOr<number>("plugin:image|new", { rgba: Array.from(p.rgba), width: p.width, height: p.height }, 0),
-  newMenu: (items) => invokeOr<number>("plugin:menu|new", { items }, 0),
-  popup: (rid) => invokeOr("plugin:menu|popup", { rid }),
-  close: (rid) => invokeOr("plugin:resources|close", { rid }),
-  newTray: (o) => invokeOr<number>("plugin:tray|new", o, 0),
-  setTrayIcon: (rid, icon) => invokeOr("plugin:tray|set_icon", { rid, icon }),
-  setTrayTemplate: (rid, asTemplate) => invokeOr("plugin:tray|set_icon_as_template", { rid, asTemplate }),
-  setTrayMenu: (rid, menu) => invokeOr("plugin:tray|set_menu", { rid, menu }),
-  registerShortcut: (accelerator) => invokeOr("plugin:global-shortcut|register", { shortcuts: [accelerator] }),
-  unregisterAllShortcuts: () => invokeOr("plugin:global-shortcut|unregister_all"),
+  newImage: (p) => newImage(p.rgba, p.width, p.height),
+  newMenu: menu.newMenu,
+  popup: menu.popup,
+  close: resources.close,
+  newTray: tray.newTray,
+  setTrayIcon: tray.setIcon,
+  setTrayTemplate: tray.setIconAsTemplate,
+  setTrayMenu: tray.setMenu,
+  registerShortcut: shortcuts.register,
+  unregisterAllShortcuts: shortcuts.unregisterAll,
   onMenuEvent: (handler) =>
     listenPayload("menu-event", (p) => {
       const id = (p as { id?: unknown } | null)?.id;

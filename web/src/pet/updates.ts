@@ -3,7 +3,10 @@
 // it through the shell's updater, then restarting.
 
 import { fireAndForget } from "../shared/fire-and-forget";
-import { invokeOr } from "../shared/host";
+import { openUrl } from "../shared/facilities/opener";
+import * as process from "../shared/facilities/process";
+import * as updater from "../shared/facilities/updater";
+import { shownText } from "../shared/shown-text";
 import { siteUrl, STRINGS } from "../shared/strings";
 import { refreshTray } from "./control";
 import type { Updates } from "./features";
@@ -39,10 +42,10 @@ export interface UpdaterShell {
 }
 
 export const shellUpdater: UpdaterShell = {
-  check: () => invokeOr<UpdateRecord | null>("plugin:updater|check", {}, null),
-  downloadAndInstall: () => invokeOr("plugin:updater|download_and_install"),
-  restart: () => invokeOr("plugin:process|restart"),
-  openUrl: (url) => invokeOr("plugin:opener|open_url", { url }),
+  check: () => updater.check<UpdateRecord>(),
+  downloadAndInstall: updater.downloadAndInstall,
+  restart: process.restart,
+  openUrl,
 };
 
 /** An automatic check waits this long after the last successful one (59 minutes, not 60). */
@@ -110,7 +113,7 @@ export class PetUpdates implements Updates {
     if (shownToday(this.pet, id) || !canNotify(this.pet)) return;
     markShown(this.pet, id);
     this.pet.engine.say(STRINGS.updateFound, 30, {
-      caption: "v" + update.version,
+      caption: "v" + shownText(update.version),
       onClick: () => fireAndForget(this.installUpdate()),
     });
   }

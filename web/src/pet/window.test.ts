@@ -1,7 +1,19 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { headTopRow } from "../core/frame";
 import { fakeWorld, settle } from "./fake-pet";
-import { applySize, computeSize, drawFrame, homePosition, moveTo, prefsPayload, setPeeking, showBubble, sizeFor } from "./window";
+import type { Position } from "../shared/host";
+import {
+  applySize,
+  computeSize,
+  drawFrame,
+  homePosition,
+  moveTo,
+  prefsPayload,
+  refreshPosition,
+  setPeeking,
+  showBubble,
+  sizeFor,
+} from "./window";
 
 describe("size", () => {
   it.each([
@@ -56,6 +68,51 @@ describe("position", () => {
     expect(calls).toContain('set_size {"w":280,"h":228}');
     expect(pet.w.winPos).toEqual({ x: 540, y: 381 });
     expect(pet.prefs.values.position).toEqual({ x: 540, y: 381 });
+  });
+
+  it("sizes changed faster than the host answers end with the feet and centre where they were", async () => {
+    const { pet } = fakeWorld();
+    computeSize(pet);
+    await moveTo(pet, { x: 540, y: 425 });
+    // A host that answers each new size only when told to.
+    const answers: Array<() => void> = [];
+    const setSize = pet.win.setSize;
+    pet.win.setSize = async (w, h) => {
+      await setSize(w, h);
+      await new Promise<void>((answer) => answers.push(answer));
+    };
+    const flush = () => new Promise((done) => setTimeout(done, 0));
+    const runs: Promise<void>[] = [];
+    for (const size of [4, 2, 3, 4, 2]) {
+      pet.prefs.set("size", size);
+      runs.push(applySize(pet));
+      await flush();
+    }
+    while (answers.length > 0) {
+      answers.shift()?.();
+      await flush();
+    }
+    await Promise.all(runs);
+    // Size 2: 280 × 140, the same bottom (609) and centre (680).
+    expect(pet.w.winPos).toEqual({ x: 540, y: 469 });
+    expect(pet.prefs.values.position).toEqual({ x: 540, y: 469 });
+  });
+
+  it("a reading of the place asked before the page's next move does not undo that move", async () => {
+    const world = fakeWorld();
+    const { pet } = world;
+    // Answered late, as a busy shell does: the window was at 131 when it was read.
+    let answer: (p: Position) => void = () => {};
+    vi.spyOn(pet.win, "position").mockImplementationOnce(() => new Promise((done) => (answer = done)));
+    const late = refreshPosition(pet);
+    await moveTo(pet, { x: 600, y: 238 });
+    answer({ x: 600, y: 131 });
+    await late;
+    expect(pet.w.winPos).toEqual({ x: 600, y: 238 });
+    // A reading with no move of the page's since is the window's place.
+    world.windowAt = { x: 600, y: 300 };
+    await refreshPosition(pet);
+    expect(pet.w.winPos).toEqual({ x: 600, y: 300 });
   });
 
   it("a resize while peeking keeps the corner and the stored position", async () => {

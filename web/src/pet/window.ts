@@ -48,14 +48,34 @@ export function storePosition(pet: Pet): void {
   pet.prefs.set("position", { x: pet.w.winPos.x, y: pet.w.winPos.y });
 }
 
-export async function applySize(pet: Pet): Promise<void> {
-  const centre = pet.w.winPos.x + pet.w.winW / 2;
-  const bottom = pet.w.winPos.y + pet.w.winH;
+/** The place with the same bottom centre for a window of another size. */
+function sameFeet(p: Position, from: { winW: number; winH: number }, to: { winW: number; winH: number }): Position {
+  return { x: round(p.x + from.winW / 2 - to.winW / 2), y: round(p.y + from.winH - to.winH) };
+}
+
+/**
+ * Sizes the window for the size preference, keeping the centre and the feet where they were.
+ * Changes come one after another: one started while another waits on the host would take the
+ * place from before the other's move with the other's new size, and leave the pet a size step off.
+ */
+export function applySize(pet: Pet): Promise<void> {
+  const run = pet.w.sizing.then(() => resize(pet));
+  pet.w.sizing = run.catch(() => {});
+  return run;
+}
+
+async function resize(pet: Pet): Promise<void> {
+  const before = { winW: pet.w.winW, winH: pet.w.winH };
+  const at = { ...pet.w.winPos };
   computeSize(pet);
   await pet.win.setSize(pet.w.winW, pet.w.winH);
   if (!pet.w.peeking) {
-    await moveTo(pet, { x: round(centre - pet.w.winW / 2), y: round(bottom - pet.w.winH) });
-    storePosition(pet);
+    await moveTo(pet, sameFeet(at, before, pet.w));
+    // A perching pet stands where the front window put it, not where the user did: the user's
+    // place keeps its own bottom centre instead.
+    const stored = pet.prefs.values.position;
+    if (!pet.prefs.values.perch) storePosition(pet);
+    else if (stored) pet.prefs.set("position", sameFeet(stored, before, pet.w));
   }
   drawFrame(pet, true);
 }
@@ -67,8 +87,14 @@ export async function homePosition(pet: Pet): Promise<Position> {
   return { x: round(ax - pet.w.winW / 2), y: round(ay - pet.w.winH + 5 * pet.w.unit) };
 }
 
-export async function moveTo(pet: Pet, point: Position): Promise<void> {
+/** Where the page puts its window; the shell tells should the window manager put it elsewhere. */
+export function askPlace(pet: Pet, point: Position): void {
   pet.w.winPos = { x: point.x, y: point.y };
+  pet.w.moves += 1;
+}
+
+export async function moveTo(pet: Pet, point: Position): Promise<void> {
+  askPlace(pet, point);
   await pet.win.setPosition(point.x, point.y);
   await refreshPosition(pet);
 }
@@ -81,8 +107,10 @@ export function updateEyeCenter(pet: Pet): void {
 }
 
 export async function refreshPosition(pet: Pet): Promise<void> {
+  const moves = pet.w.moves;
   const [pos, scale] = await Promise.all([pet.win.position(), pet.win.scale()]);
-  pet.w.winPos = pos;
+  // Read before a move the page made since: the shell tells again if that one goes astray.
+  if (pet.w.moves === moves) pet.w.winPos = pos;
   pet.w.winScale = scale;
   updateEyeCenter(pet);
 }

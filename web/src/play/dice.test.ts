@@ -61,6 +61,7 @@ describe("a roll", () => {
     expect(world.results).toEqual(["", String(final[0])]);
     expect(world.jumps).toBe(1);
     expect(g.rolling).toBe(false);
+    expect(g.rolls).toBe(1);
   });
 
   it("ignores the roll button and the count buttons while it rolls", () => {

@@ -59,6 +59,8 @@ export interface DiceView {
 export class DiceGame {
   count = 2;
   rolling = false;
+  /** Rolls begun since the page loaded. */
+  rolls = 0;
   faces: number[] = [];
 
   constructor(
@@ -82,6 +84,7 @@ export class DiceGame {
   roll(): void {
     if (this.rolling) return;
     this.rolling = true;
+    this.rolls += 1;
     this.world.showResult("");
     const final = rollFaces(this.count, this.world.random);
     let k = SHUFFLES;

@@ -4,6 +4,7 @@
 import { currentColors, setColor } from "../core/palette";
 import { SHAPES, type ShapeId } from "../core/pose";
 import { fireAndForget } from "../shared/fire-and-forget";
+import { setTitle as setWindowTitle } from "../shared/facilities/window";
 import { emitToWindow, inShell, invokeOr, listenPayload } from "../shared/host";
 import { PREF_DEFAULTS, type PrefValues } from "../shared/prefs";
 import { applyTexts, setLanguage, STRINGS } from "../shared/strings";
@@ -164,7 +165,7 @@ export async function startPlay(): Promise<PlayPage> {
     setLanguage(copy.language);
     applyTexts();
     document.title = STRINGS.playTitle;
-    if (inShell) fireAndForget(invokeOr("plugin:window|set_title", { title: STRINGS.playTitle }));
+    if (inShell) fireAndForget(setWindowTitle(STRINGS.playTitle));
     names.placeholder = STRINGS.play.namesHint;
     prizes.placeholder = STRINGS.play.prizesHint;
     items.placeholder = STRINGS.play.itemsHint;

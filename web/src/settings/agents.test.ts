@@ -78,12 +78,15 @@ describe("toggleAgent", () => {
     expect(log).toEqual(["unlink claude", "say Claude Code 연결을 끊었어요", "refresh"]);
   });
 
-  it("shows the host's error text unchanged and refreshes afterwards", async () => {
-    const error = "~/.claude/settings.json is not valid JSON (line 1, column 2)";
+  it.each([
+    ["a JSON error gets the file in front", "4번째 글자에서 '\"' 를 기대했다", "~/.claude/settings.json: 4번째 글자에서 '\"' 를 기대했다"],
+    ["a file error too", "Permission denied (os error 13)", "~/.claude/settings.json: Permission denied (os error 13)"],
+    ["a text that names the file stays as it is", ".claude/settings.json 이 객체가 아니다", ".claude/settings.json 이 객체가 아니다"],
+  ])("shows the host's error text, %s, and refreshes afterwards", async (_name, error, shown) => {
     for (const linked of [false, true]) {
       const { log, actions } = recorder({ fail: error });
       await toggleAgent(row({ linked }), actions);
-      expect(log.slice(-2)).toEqual([`ask 바꾸지 못했어요 | ${error} | 확인 | 닫기`, "refresh"]);
+      expect(log.slice(-2)).toEqual([`ask 바꾸지 못했어요 | ${shown} | 확인 | 닫기`, "refresh"]);
       expect(log.some((l) => l.startsWith("say"))).toBe(false);
     }
   });

@@ -39,6 +39,16 @@ function errorText(error: unknown): string {
   return String(error);
 }
 
+/**
+ * The host's text with the file it is about in front, unless it names that file already: a JSON
+ * reader's "4번째 글자에서 …" or a file error alone does not tell the user which file to fix.
+ */
+function failureText(text: string, file: string): string {
+  const relative = file.startsWith("~/") ? file.slice(2) : file;
+  if (!file || text.includes(relative)) return text;
+  return `${file}: ${text}`;
+}
+
 /** Links or unlinks the row's agent; a cancelled confirmation changes nothing and asks nothing. */
 export async function toggleAgent(row: AgentStatus, actions: AgentActions): Promise<void> {
   const s = STRINGS.s;
@@ -55,7 +65,7 @@ export async function toggleAgent(row: AgentStatus, actions: AgentActions): Prom
       await actions.say(said);
     }
   } catch (error) {
-    await actions.ask(s.aiFailTitle, errorText(error), s.ok, s.close).catch(() => false);
+    await actions.ask(s.aiFailTitle, failureText(errorText(error), row.file), s.ok, s.close).catch(() => false);
   }
   await actions.refresh();
 }

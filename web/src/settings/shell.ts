@@ -1,15 +1,20 @@
 // The desktop shell's facilities the settings page uses beyond the host commands: the version,
 // the window title, launch at login, the two-button message dialog and the URL opener.
-import { inShell, invokeOr } from "../shared/host";
+import * as autostartFacility from "../shared/facilities/autostart";
+import * as dialog from "../shared/facilities/dialog";
+import { appVersion as shellAppVersion } from "../shared/facilities/app";
+import { openUrl as openInBrowser } from "../shared/facilities/opener";
+import { setTitle as setWindowTitle } from "../shared/facilities/window";
+import { inShell } from "../shared/host";
 
 export const BROWSER_VERSION = "0.4.0";
 
 export function appVersion(): Promise<string> {
-  return invokeOr("plugin:app|version", {}, BROWSER_VERSION);
+  return shellAppVersion(BROWSER_VERSION);
 }
 
 export async function setTitle(title: string): Promise<void> {
-  if (inShell) await invokeOr("plugin:window|set_title", { title });
+  await setWindowTitle(title);
 }
 
 function shellOnly(what: string): Promise<never> {
@@ -17,9 +22,9 @@ function shellOnly(what: string): Promise<never> {
 }
 
 export const autostart = {
-  isEnabled: (): Promise<boolean> => (inShell ? invokeOr<boolean>("plugin:autostart|is_enabled") : shellOnly("launch at login")),
-  enable: (): Promise<void> => (inShell ? invokeOr("plugin:autostart|enable") : shellOnly("launch at login")),
-  disable: (): Promise<void> => (inShell ? invokeOr("plugin:autostart|disable") : shellOnly("launch at login")),
+  isEnabled: (): Promise<boolean> => (inShell ? autostartFacility.isEnabled() : shellOnly("launch at login")),
+  enable: (): Promise<void> => (inShell ? autostartFacility.enable() : shellOnly("launch at login")),
+  disable: (): Promise<void> => (inShell ? autostartFacility.disable() : shellOnly("launch at login")),
 };
 
 /**
@@ -27,10 +32,9 @@ export const autostart = {
  * the second. Outside the shell there is no dialog, so the answer is no.
  */
 export async function askDialog(title: string, message: string, okLabel: string, cancelLabel: string): Promise<boolean> {
-  const answer = await invokeOr<unknown>("plugin:dialog|message", { title, message, okLabel, cancelLabel }, false);
-  return answer === true;
+  return dialog.message({ title, message, okLabel, cancelLabel });
 }
 
 export function openUrl(url: string): Promise<void> {
-  return invokeOr("plugin:opener|open_url", { url });
+  return openInBrowser(url);
 }

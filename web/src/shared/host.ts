@@ -5,22 +5,15 @@
 // Inside the shell nothing is caught here: a command's result or rejection reaches the caller as
 // the shell gave it.
 
-/** The event envelope the shell hands to a listener. */
-export interface BridgeEvent {
-  event: string;
-  id: number;
-  payload: unknown;
-}
+import { emitTo } from "./facilities/event";
+import { loadStore, storeGet, storeSet } from "./facilities/store";
+import * as shellWindow from "./facilities/window";
+import type { Monitor, PhysicalPoint } from "./facilities/window";
+import { browserWindow, inShell, invokeOr, shell, type BridgeEvent } from "./shell-bridge";
 
-/** The object the shell injects into every app page as `window.__TOVRI__`. */
-export interface TovriPageBridge {
-  readonly label: string;
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  /** A call that nothing answers, not even a failure, in order with the invoked ones. */
-  notify(cmd: string, args?: Record<string, unknown>): void;
-  listen(event: string, handler: (e: BridgeEvent) => void): Promise<number>;
-  unlisten(event: string, id: number): Promise<void>;
-}
+export type { BridgeEvent, TovriPageBridge } from "./shell-bridge";
+export type { Monitor } from "./facilities/window";
+export { inShell, invokeOr };
 
 export interface AgentStatus {
   id: string;
@@ -52,64 +45,10 @@ export interface WorkArea {
   h: number;
 }
 
-interface PhysicalPoint {
-  x: number;
-  y: number;
-}
-
-interface PhysicalSize {
-  width: number;
-  height: number;
-}
-
-/** A monitor as the shell reports it, physical pixels. */
-export interface Monitor {
-  name: string | null;
-  scaleFactor: number;
-  position: PhysicalPoint;
-  size: PhysicalSize;
-  workArea?: { position: PhysicalPoint; size: PhysicalSize } | null;
-}
-
 /** Ends a subscription made with `listenPayload`. */
 export type Unlisten = () => Promise<void>;
 
 /** The DOM parts the fallbacks use; read from the global scope at each call. */
-interface BrowserWindow {
-  devicePixelRatio?: number;
-  innerWidth?: number;
-  innerHeight?: number;
-  open?(url: string): unknown;
-  __TOVRI__?: TovriPageBridge;
-}
-
-function browserWindow(): BrowserWindow | undefined {
-  return (globalThis as { window?: BrowserWindow }).window;
-}
-
-// Settled once per page load; the pages also read it to skip shell-only work.
-const bridge: TovriPageBridge | undefined = browserWindow()?.__TOVRI__ ?? undefined;
-
-export const inShell: boolean = bridge !== undefined;
-
-function shell(): TovriPageBridge {
-  // Only reached behind an `inShell` check.
-  return bridge as TovriPageBridge;
-}
-
-/**
- * Sends a host command inside the shell; outside it resolves at once with the fallback
- * (nothing when none is given).
- */
-export function invokeOr<T = void>(
-  cmd: string,
-  args: Record<string, unknown> = {},
-  fallback?: T,
-): Promise<T> {
-  if (!inShell) return Promise.resolve(fallback as T);
-  return shell().invoke(cmd, args) as Promise<T>;
-}
-
 function openInBrowser(url: string): void {
   // A browser that blocks pop-ups answers null or throws; either way the page goes on.
   try {
@@ -170,17 +109,7 @@ export async function listenPayload(event: string, handler: (payload: unknown) =
 /** Sends the event to every window and web view with the label. */
 export async function emitToWindow(label: string, event: string, payload: unknown): Promise<void> {
   if (!inShell) return;
-  await shell().invoke("plugin:event|emit_to", { target: label, event, payload });
-}
-
-function windowCall<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return shell().invoke("plugin:window|" + cmd, args) as Promise<T>;
-}
-
-// For the calls a moving or animated pet makes many times a second: an answer crossing back into
-// the page costs both processes as much as the call.
-function windowNotify(cmd: string, args: Record<string, unknown>): void {
-  shell().notify("plugin:window|" + cmd, args);
+  await emitTo(label, event, payload);
 }
 
 function pageScale(): number {
@@ -206,19 +135,19 @@ function logicalWorkArea(monitor: Monitor): WorkArea {
 export const petWindow = {
   scale: async (): Promise<number> => {
     if (!inShell) return pageScale();
-    return windowCall<number>("scale_factor");
+    return shellWindow.scaleFactor();
   },
   primaryScale: async (): Promise<number> => {
     if (!inShell) return pageScale();
-    const monitor = await windowCall<Monitor | null>("primary_monitor");
+    const monitor = await shellWindow.primaryMonitor();
     return monitor ? monitor.scaleFactor : 1;
   },
   position: async (): Promise<Position> => {
     if (!inShell) return { x: 0, y: 0 };
     // Both from the same moment: a move between two awaits would pair a stale scale.
     const [outer, s] = await Promise.all([
-      windowCall<PhysicalPoint>("outer_position"),
-      windowCall<number>("scale_factor"),
+      shellWindow.outerPosition(),
+      shellWindow.scaleFactor(),
     ]);
     return { x: outer.x / s, y: outer.y / s };
   },
@@ -229,24 +158,32 @@ export const petWindow = {
    */
   cursor: async (): Promise<PhysicalPoint | null> => {
     if (!inShell) return null;
-    return windowCall<PhysicalPoint>("cursor_position");
+    return shellWindow.cursorPosition();
   },
   /** Asks nothing back: the window's moved event tells of a place the window manager chose. */
   setPosition: async (x: number, y: number): Promise<void> => {
     if (!inShell) return;
-    windowNotify("set_position", { x, y });
+    shellWindow.setPosition(x, y);
+  },
+  /**
+   * Hands the drag of the button still held to the window manager's own move where it ignores
+   * `setPosition`: true once the button is let go. False at once: the page moves the window.
+   */
+  startDragging: async (): Promise<boolean> => {
+    if (!inShell) return false;
+    return (await shellWindow.startDragging()) === true;
   },
   setSize: async (w: number, h: number): Promise<void> => {
     if (!inShell) return;
-    await windowCall("set_size", { width: w, height: h });
+    await shellWindow.setSize(w, h);
   },
   show: async (): Promise<void> => {
     if (!inShell) return;
-    await windowCall("show");
+    await shellWindow.show();
   },
   clickThrough: async (flag: boolean): Promise<void> => {
     if (!inShell) return;
-    await windowCall("set_ignore_cursor_events", { ignore: flag });
+    await shellWindow.setIgnoreCursorEvents(flag);
   },
   /**
    * The window's drawn outline, rectangles as x, y, w, h after each other in logical pixels; the
@@ -254,11 +191,11 @@ export const petWindow = {
    */
   setShape: async (rects: number[]): Promise<boolean> => {
     if (!inShell) return false;
-    return (await windowCall<boolean>("set_shape", { rects })) !== false;
+    return (await shellWindow.setShape(rects)) !== false;
   },
   /** `setShape` once it answered true: the answer stays the same for the window's life. */
   sendShape: (rects: number[]): void => {
-    if (inShell) windowNotify("set_shape", { rects });
+    if (inShell) shellWindow.notifyShape(rects);
   },
   /** The handler gets the envelope; its payload is the new outer position, physical pixels. */
   onMoved: (handler: (e: BridgeEvent) => void): void => {
@@ -271,8 +208,8 @@ export const petWindow = {
       return { x: 0, y: 0, w: w?.innerWidth ?? 0, h: w?.innerHeight ?? 0 };
     }
     const monitor =
-      (await windowCall<Monitor | null>("current_monitor")) ??
-      (await windowCall<Monitor | null>("primary_monitor"));
+      (await shellWindow.currentMonitor()) ??
+      (await shellWindow.primaryMonitor());
     return monitor ? logicalWorkArea(monitor) : { ...FALLBACK_AREA };
   },
 };
@@ -289,12 +226,9 @@ export interface SettingsStore {
  */
 export async function openSettingsStore(path: string): Promise<SettingsStore> {
   if (!inShell) throw new Error("the settings store exists only inside the desktop shell");
-  const b = shell();
-  const rid = await b.invoke("plugin:store|load", { path });
+  const rid = await loadStore(path);
   return {
-    get: (key) => b.invoke("plugin:store|get", { rid, key }) as Promise<{ exists: boolean; value: unknown }>,
-    set: async (key, value) => {
-      await b.invoke("plugin:store|set", { rid, key, value });
-    },
+    get: (key) => storeGet(rid, key),
+    set: (key, value) => storeSet(rid, key, value),
   };
 }

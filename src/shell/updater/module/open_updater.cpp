@@ -11,14 +11,10 @@ namespace {
 class ModuleUpdater final : public UpdaterCommands {
  public:
   explicit ModuleUpdater(UpdaterSettings settings) : updater_(std::move(settings)) {}
-  std::variant<std::optional<OfferedUpdate>, std::string> check() override {
-    return updater_.check();
-  }
-  std::optional<std::string> download() override { return updater_.download({}); }
-  std::optional<std::string> install() override { return updater_.install(); }
-  std::optional<std::string> download_and_install() override {
-    return updater_.download_and_install({});
-  }
+  ManifestAnswer check() override { return updater_.check(); }
+  Status download() override { return updater_.download({}); }
+  Status install() override { return updater_.install(); }
+  Status download_and_install() override { return updater_.download_and_install({}); }
 
  private:
   Updater updater_;

@@ -11,12 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "shell/facility.hpp"
 #include "shell/global_shortcuts.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
 #include "shell/settings_store.hpp"
 #include "shell/shell.hpp"
 #include "shell/single_instance.hpp"
+#include "text/result.hpp"
 
 namespace tovri {
 
@@ -55,6 +57,17 @@ struct ModuleShell {
 // What the shell gives the module: its callbacks, with `shell` as their context.
 tovri_shell_host module_host(ModuleShell& shell);
 
+// Module callbacks (loop thread): a page's post, a window's move, an event a module facility
+// raises.
+void on_page_message(void* context, std::uint64_t view, const char* label, const char* page_uri,
+                     const char* text);
+void on_window_moved(void* context, std::uint64_t view, const char* label, int x, int y);
+void on_module_event(void* context, std::uint64_t view, const char* event,
+                     const char* payload_json);
+
+// The host's own operations on the shell (shell.hpp's ShellOps), each handed to the loop thread.
+std::shared_ptr<ShellOps> make_ops(ModuleShell& shell);
+
 // Loop thread: runs `script` in the page of `view`; false when the module has no such view. While
 // a post of that page is being answered, its answers are gathered and leave as one script, ahead
 // of any other script for it.
@@ -70,26 +83,22 @@ void deliver_event(ModuleShell& shell, const std::string& label, const std::stri
                    const Json& payload);
 
 // Loop thread: a window call through the module; the JSON result text or the error text.
-std::pair<bool, std::string> window_call(ModuleShell& shell, const std::string& label,
-                                         const std::string& op, const Json& args);
+Result<std::string> window_call(ModuleShell& shell, const std::string& label, const std::string& op,
+                                const Json& args);
 
-// Loop thread: writes the store `id` once its changes have gone quiet.
-void schedule_store_save(ModuleShell& shell, std::uint64_t id);
-
-// One facility command of a page on the loop thread, allowed already.
-struct FacilityCall {
-  ModuleShell& shell;
-  const CommandCall& call;  // answer it once, now or later
-  const std::string& facility;
-  const std::string& command;
-  std::uint64_t view;  // the calling web view; `call.label()` is its window's
+// The answer to a facility command the shell runs itself: `ok` with the JSON result or `error`
+// with the text, once, before its handler returns (the shell's handlers all answer at once).
+struct ShellReply {
+  const CommandCall& call;
+  void ok(const Json& value) const { call.resolve(value); }
+  void error(const std::string& text) const { call.reject(text); }
 };
 
-// Runs one command of a facility the shell runs itself and answers `call.call` once.
-using FacilityHandler = void (*)(const FacilityCall& call);
+using ShellFacilityCall = FacilityCall<ModuleShell, ShellReply>;
+using ShellFacilityHandlers = FacilityHandlers<ShellFacilityCall>;
 
 // Loop thread: runs a page's facility command, allowed already: the shell's own facilities from
-// its table, every other one in the module.
+// their handlers, every other one in the module.
 void run_facility(ModuleShell& shell, const FacilityCommand& key, const CommandCall& call,
                   std::uint64_t view);
 

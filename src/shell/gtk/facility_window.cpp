@@ -1,11 +1,13 @@
-// Window operations and monitor queries. GTK works in logical pixels; the pages get physical ones
-// (logical times the scale factor) and set positions and sizes in logical ones.
+// The window facility's handlers: window operations and monitor queries. GTK works in logical
+// pixels; the pages get physical ones (logical times the scale factor) and set positions and sizes
+// in logical ones.
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "shell/gtk/facility.hpp"
-#include "shell/invalid_args.hpp"
+#include "shell/gtk/facility_window.hpp"
 
 namespace tovri::gtk {
 
@@ -54,21 +56,6 @@ GdkMonitor* window_monitor(WebWindow& w) {
   int x = 0, y = 0;
   gtk_window_get_position(w.window, &x, &y);
   return gdk_display_get_monitor_at_point(display, x, y);
-}
-
-// The number argument `key`, finite; nothing after rejecting the call.
-std::optional<double> number_arg(const FacilityCall& call, const char* key) {
-  auto it = call.args.find(key);
-  if (it == call.args.end() || !it->is_number()) {
-    call.reject_args(key, "expected a number");
-    return std::nullopt;
-  }
-  const double value = it->get<double>();
-  if (!std::isfinite(value)) {
-    call.reject_args(key, "not finite");
-    return std::nullopt;
-  }
-  return value;
 }
 
 // From the place kept while mapped; read from X only in the moment between the map and its
@@ -234,80 +221,133 @@ void make_unfocusable(const FacilityCall& call, WebWindow& w) {
 }
 
 void set_position(const FacilityCall& call, WebWindow& w) {
-  auto x = number_arg(call, "x");
-  if (!x) return;
-  auto y = number_arg(call, "y");
-  if (!y) return;
-  const PlacePoint asked{static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y))};
+  auto args = read_args<PositionArgs>(call);
+  if (!args) return call.reply.error(args.error());
+  const PlacePoint asked{static_cast<int>(std::lround(args->x)),
+                         static_cast<int>(std::lround(args->y))};
   // Not told back to the page once the window stands there: the page knows where it asked.
   w.place.asked(asked);
   gtk_window_move(w.window, asked.x, asked.y);
+  expect_place_change(w);
   call.reply.ok(nullptr);
 }
 
+// The buttons held now, from the display server: they go up under a window manager's move too,
+// whose release the window never gets (X11; XWayland hands it over as the pointer comes back).
+GdkModifierType buttons_held(GtkWidget* widget) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkModifierType held{};
+  if (pointer != nullptr)
+    gdk_device_get_state(pointer, gtk_widget_get_window(widget), nullptr, &held);
+  return held;
+}
+
+// A window manager's move under way: answered once its button is let go (or the window is gone).
+struct DragWatch {
+  GtkShell* shell;
+  std::string label;
+  FacilityReply reply;
+  GdkModifierType button;
+};
+
+constexpr guint DRAG_WATCH_MS = 40;
+
+gboolean on_drag_watch(gpointer data) {
+  auto& watch = *static_cast<DragWatch*>(data);
+  WebWindow* w = find_window(*watch.shell, watch.label);
+  if (w != nullptr && (buttons_held(GTK_WIDGET(w->window)) & watch.button) != 0) {
+    return G_SOURCE_CONTINUE;
+  }
+  watch.reply.ok(true);
+  return G_SOURCE_REMOVE;
+}
+
+// A drag under a window manager that ignores the program's moves: its own move (X's
+// _NET_WM_MOVERESIZE) carries the window instead, from the press that is still held. Answers
+// false at once where it does not (the page moves the window itself), else true once the
+// button is let go: the drag has ended where the window manager put the window.
+void start_dragging(const FacilityCall& call, WebWindow& w) {
+  const GdkEvent* press = w.last_press.event;
+  // A double press comes after its single one: either carries the button and its time.
+  const bool pressed =
+      press != nullptr && (press->type == GDK_BUTTON_PRESS || press->type == GDK_2BUTTON_PRESS ||
+                           press->type == GDK_3BUTTON_PRESS);
+  if (!w.place.ignores_moves() || !pressed) return call.reply.ok(false);
+  const GdkEventButton& button = press->button;
+  if (button.button < 1 || button.button > 5) return call.reply.ok(false);
+  const auto mask = static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (button.button - 1));
+  // Let go already: a move begun now would follow the pointer with no button down.
+  if ((buttons_held(GTK_WIDGET(w.window)) & mask) == 0) return call.reply.ok(false);
+  gtk_window_begin_move_drag(w.window, static_cast<gint>(button.button),
+                             static_cast<gint>(std::lround(button.x_root)),
+                             static_cast<gint>(std::lround(button.y_root)), button.time);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, DRAG_WATCH_MS, on_drag_watch,
+                     new DragWatch{&call.shell, w.label, call.reply, mask},
+                     [](gpointer data) { delete static_cast<DragWatch*>(data); });
+}
+
 void set_size(const FacilityCall& call, WebWindow& w) {
-  auto width = number_arg(call, "width");
-  if (!width) return;
-  auto height = number_arg(call, "height");
-  if (!height) return;
-  const int wi = std::max(1, static_cast<int>(std::lround(*width)));
-  const int he = std::max(1, static_cast<int>(std::lround(*height)));
+  auto args = read_args<SizeArgs>(call);
+  if (!args) return call.reply.error(args.error());
+  const int wi = std::max(1, static_cast<int>(std::lround(args->width)));
+  const int he = std::max(1, static_cast<int>(std::lround(args->height)));
   if (w.resizable) {
     gtk_window_resize(w.window, wi, he);
   } else {
     set_fixed_size(w.window, wi, he);
   }
+  expect_place_change(w);
   call.reply.ok(nullptr);
 }
 
 void set_title(const FacilityCall& call, WebWindow& w) {
-  auto it = call.args.find("title");
-  if (it == call.args.end() || !it->is_string())
-    return call.reject_args("title", "expected a string");
-  gtk_window_set_title(w.window, it->get<std::string>().c_str());
+  auto args = read_args<TitleArgs>(call);
+  if (!args) return call.reply.error(args.error());
+  gtk_window_set_title(w.window, args->title.c_str());
   call.reply.ok(nullptr);
 }
 
 void set_ignore_cursor_events(const FacilityCall& call, WebWindow& w) {
-  auto it = call.args.find("ignore");
-  if (it == call.args.end() || !it->is_boolean()) {
-    return call.reject_args("ignore", "expected a boolean");
-  }
-  w.ignore_cursor = it->get<bool>();
+  auto args = read_args<IgnoreCursorArgs>(call);
+  if (!args) return call.reply.error(args.error());
+  w.ignore_cursor = args->ignore;
   apply_input_shape(w);
   call.reply.ok(nullptr);
 }
 
 void set_shape(const FacilityCall& call, WebWindow& w) {
-  if (auto error = set_drawn_shape(w, call.args)) return call.reply.error(std::move(*error));
+  if (auto shaped = set_drawn_shape(w, call.args); !shaped) return call.reply.error(shaped.error());
   // A window painting with GL is never cut: its page can stop sending outlines.
   call.reply.ok(w.shapeable);
 }
 
-}  // namespace
-
 // Page commands and the host's own operations (show, hide, focus, unminimize, make_unfocusable).
-extern const FacilityCommands WINDOW_FACILITY;
-const FacilityCommands WINDOW_FACILITY{
-    {"cursor_position", cursor_position},
-    {"primary_monitor", primary_monitor},
-    {"available_monitors", available_monitors},
-    {"scale_factor", on_window<scale_factor>},
-    {"inner_position", on_window<inner_position>},
-    {"outer_position", on_window<outer_position>},
-    {"inner_size", on_window<inner_size>},
-    {"outer_size", on_window<outer_size>},
-    {"current_monitor", on_window<current_monitor>},
-    {"show", on_window<show>},
-    {"hide", on_window<hide>},
-    {"focus", on_window<focus>},
-    {"unminimize", on_window<unminimize>},
-    {"make_unfocusable", on_window<make_unfocusable>},
-    {"set_position", on_window<set_position>},
-    {"set_size", on_window<set_size>},
-    {"set_title", on_window<set_title>},
-    {"set_ignore_cursor_events", on_window<set_ignore_cursor_events>},
-    {"set_shape", on_window<set_shape>},
-};
+const ModuleFacilityHandlers WINDOW_HANDLERS{
+    WINDOW_FACILITY,
+    {
+        {"cursor_position", cursor_position},
+        {"primary_monitor", primary_monitor},
+        {"available_monitors", available_monitors},
+        {"scale_factor", on_window<scale_factor>},
+        {"inner_position", on_window<inner_position>},
+        {"outer_position", on_window<outer_position>},
+        {"inner_size", on_window<inner_size>},
+        {"outer_size", on_window<outer_size>},
+        {"current_monitor", on_window<current_monitor>},
+        {"show", on_window<show>},
+        {"hide", on_window<hide>},
+        {"focus", on_window<focus>},
+        {"unminimize", on_window<unminimize>},
+        {"make_unfocusable", on_window<make_unfocusable>},
+        {"set_position", on_window<set_position>},
+        {"start_dragging", on_window<start_dragging>},
+        {"set_size", on_window<set_size>},
+        {"set_title", on_window<set_title>},
+        {"set_ignore_cursor_events", on_window<set_ignore_cursor_events>},
+        {"set_shape", on_window<set_shape>},
+    }};
+
+}  // namespace
 
 }  // namespace tovri::gtk

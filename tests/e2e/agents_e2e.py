@@ -1,0 +1,448 @@
+"""The pet with the real Claude Code and Codex (pinned in tests/agents, installed by scripts/setup),
+run against loopback stand-ins of their model services, the interactive UIs driven in tmux.
+
+The agents' files start as a user left them: their own hooks (a recorder that logs each event
+with its time) around the pet's entries of an older table. The pet's start-up brings those up to
+today's table in place; each case then checks the pet's debug dump against the recorder's log:
+the right bubble within a second of the event, its caption, and the thinking dots ended. Last,
+the executable moves and the start-up relinks; the user's own hooks still run (for Codex, they
+stay trusted).
+
+`agents_e2e.py <claude|codex> <tovri executable>`
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+AGENTS_DIR = os.path.join(os.path.dirname(HERE), "agents")
+sys.path.insert(0, AGENTS_DIR)
+
+import codex_trust  # noqa: E402
+import model_stand_in  # noqa: E402
+from desktop_session import artifacts_dir, screenshot  # noqa: E402
+from e2e_checks import check, check_equal, wait_until  # noqa: E402
+from pet_harness import run_case  # noqa: E402
+
+BIN = os.path.join(AGENTS_DIR, "node_modules", ".bin")
+RECORDER = os.path.join(AGENTS_DIR, "record_hook.py")
+PROJECT = "tovri-demo"
+API_KEY = "sk-ant-stand-in-0123456789abcdefghijkl"
+# The pet speaks Korean here (LANG=ko_KR.UTF-8).
+DONE, ASK, CHOOSE, PERMISSION = "다 됐어요", "답을 기다려요", "골라 주세요", "허락이 필요해요"
+BUSY, OTHER_ERROR = "서버가 바빠요. 잠시 뒤에 다시 해요", "문제가 생겨서 멈췄어요"
+# What an older pet linked: the events of its table and their arguments.
+OLD_TABLE = {
+    "claude": [("UserPromptSubmit", "start"), ("Stop", "stop"), ("StopFailure", "error"), ("Notification", "notify")],
+    "codex": [("UserPromptSubmit", "start"), ("Stop", "stop"), ("PermissionRequest", "permission"),
+              ("Interrupt", "interrupt")],
+}
+
+
+class World:
+    """One agent's side of the pet's home: its files, the stand-in service and the hook log."""
+
+    def __init__(self, pet, agent):
+        self.pet, self.agent = pet, agent
+        self.log = os.path.join(pet.root, "hooks.log")
+        self.project = os.path.join(pet.root, PROJECT)
+        os.makedirs(self.project)
+        self.server, self.url = model_stand_in.start()
+        self.env = dict(pet.env, TERM="xterm-256color")
+        for key in ("ANTHROPIC_AUTH_TOKEN", "ANTHROPIC_API_KEY", "OPENAI_API_KEY", "CODEX_HOME", "TMUX"):
+            self.env.pop(key, None)
+        self.tmux_socket = os.path.join(pet.root, "tmux.sock")
+        self.relay_start_ms = relay_start_ms(pet)
+
+    def user_hook(self, event):
+        return f"python3 {RECORDER} {self.log} {event}"
+
+    def records(self):
+        try:
+            with open(self.log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except OSError:
+            return []
+
+    def wait_event(self, since, event, what, match=lambda p: True, timeout=60):
+        def found():
+            for r in self.records()[since:]:
+                if r["event"] == event and isinstance(r["payload"], dict) and match(r["payload"]):
+                    return r
+            return None
+        return wait_until(found, f"{what}: the agent's {event}", timeout=timeout)
+
+    def check_bubble(self, what, record, text, caption, shot=None):
+        """The bubble shown within a second of the event, with its caption; `shot` names a
+        screenshot taken while it shows."""
+        at = record["t"] * 1000
+        # A second, and what starting the relay alone costs here (a sanitised build on a busy
+        # machine takes most of a second before main).
+        window = 1000 + self.relay_start_ms
+
+        def shown(state):
+            return [b for b in state.get("said", []) if b["text"] == text and abs(b["ms"] - at) <= window]
+
+        state = self.pet.wait_state(lambda s: shown(s), f"{what}: {text!r} within a second of the event")
+        for bubble in shown(state)[-1:]:
+            if caption is None:  # a title the agent chose: only the label is known
+                check(str(bubble.get("caption")).startswith("Claude · "), f"{what}: the caption {bubble['caption']!r}")
+            else:
+                check_equal(bubble.get("caption"), caption, f"{what}: the caption")
+        if shot:
+            screenshot(os.path.join(artifacts_dir(f"agents_e2e_{self.agent}"), shot))
+        return state
+
+    def key(self, record):
+        return f"{self.agent}:{record['payload']['session_id']}"
+
+    def check_dots(self, what, record, working):
+        key = self.key(record)
+        self.pet.wait_state(lambda s: (key in s.get("working", [])) == working,
+                            f"{what}: thinking dots {'running' if working else 'ended'}")
+
+    def bubbles_after(self, mark):
+        """The bubbles said after number `mark` (`pet.said_count()` taken once the step before
+        had said all it would): on a loaded machine a step's last hook may land late, so times
+        near a step's start do not tell its bubbles from the step before's."""
+        return [b["text"] for b in self.pet.state().get("said", []) if b["n"] > mark]
+
+    # --- tmux ---
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.tmux_socket, *args], env=self.env, cwd=self.project,
+                              capture_output=True, text=True, timeout=20, check=check)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "agent", check=False).stdout
+
+    def type_line(self, text):
+        self.tmux("send-keys", "-t", "agent", "-l", text)
+        time.sleep(0.3)  # typed, not pasted: the UIs take a burst of keys as a paste
+        self.tmux("send-keys", "-t", "agent", "Enter")
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        self.server.shutdown()
+        end_programs_under(self.pet.root)
+
+
+def end_programs_under(home):
+    """Ends, by their ids, the processes whose program lies in the case's home: Codex starts an
+    app server of its own from there that outlives the `codex` that started it."""
+    home = os.path.realpath(home) + os.sep
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            exe = os.readlink(f"/proc/{pid}/exe")
+        except OSError:
+            continue
+        if exe.startswith(home):
+            try:
+                os.kill(int(pid), signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+def relay_start_ms(pet):
+    """The longest of three starts of the relay that end at once (an event it does not know)."""
+    longest = 0
+    for _ in range(3):
+        started = time.monotonic()
+        subprocess.run([pet.exe, "--tovri-hook", "codex", "none"], env=pet.env, stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=30)
+        longest = max(longest, (time.monotonic() - started) * 1000)
+    return longest
+
+
+def write_json(path, value):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(value, f, indent=2, ensure_ascii=False)
+        f.write("\n")
+
+
+def own_groups(path, exe):
+    """Each event's groups as the user sees them: "pet <argument>" for the pet's, else the command."""
+    with open(path) as f:
+        hooks = json.load(f)["hooks"]
+    out = {}
+    for event, groups in hooks.items():
+        row = []
+        for group in groups:
+            for entry in group["hooks"]:
+                words = entry.get("args") or entry["command"].split(" ")
+                if "--tovri-hook" in words:
+                    check(exe in entry["command"], f"{event}: the pet's entry runs {exe}: {entry}")
+                    row.append("pet " + words[-1])
+                else:
+                    row.append(entry["command"])
+        out[event] = row
+    return out
+
+
+def move_executable(pet):
+    """The pet's executable and the modules beside it, copied to another folder, started from there."""
+    pet.stop()
+    moved = os.path.join(pet.root, "moved place")
+    os.makedirs(moved)
+    source = os.path.dirname(pet.exe)
+    for name in os.listdir(source):
+        if name == os.path.basename(pet.exe) or (name.startswith("lib") and name.endswith(".so")):
+            shutil.copy2(os.path.join(source, name), moved)
+    pet.exe = os.path.join(moved, os.path.basename(pet.exe))
+    pet.start()
+
+
+# --- Claude Code ---------------------------------------------------------------------------------
+
+
+def claude_setup(pet, w):
+    exe = pet.exe
+    hooks = {}
+    for event in ("UserPromptSubmit", "Stop", "StopFailure", "Notification", "PermissionRequest", "SessionEnd"):
+        hooks[event] = [{"hooks": [{"type": "command", "command": w.user_hook(event), "timeout": 5}]}]
+    for event, argument in OLD_TABLE["claude"]:
+        hooks[event].insert(1 if event == "Stop" else 0,
+                            {"hooks": [{"type": "command", "command": exe,
+                                        "args": ["--tovri-hook", "claude", argument], "timeout": 5}]})
+    write_json(os.path.join(pet.root, ".claude", "settings.json"), {"hooks": hooks})
+    write_json(os.path.join(pet.root, ".claude.json"), {
+        "hasCompletedOnboarding": True, "theme": "dark",
+        "customApiKeyResponses": {"approved": [API_KEY[-20:]], "rejected": []},
+        "projects": {w.project: {"hasTrustDialogAccepted": True, "hasCompletedProjectOnboarding": True}},
+    })
+    w.env.update({"ANTHROPIC_BASE_URL": w.url, "ANTHROPIC_API_KEY": API_KEY, "CLAUDE_CODE_MAX_RETRIES": "0",
+                  "DISABLE_AUTOUPDATER": "1", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1"})
+
+
+def claude_caption(record):
+    # A title Claude Code stored for the conversation goes first; else the project folder.
+    path = record["payload"].get("transcript_path")
+    try:
+        with open(path) as f:
+            titled = any('"ai-title"' in line or '"custom-title"' in line for line in f)
+    except (OSError, TypeError):
+        titled = False
+    return None if titled else "Claude · " + PROJECT
+
+
+def claude_print(w, prompt, **kwargs):
+    return subprocess.Popen([os.path.join(BIN, "claude"), "-p", "--permission-mode", "default", prompt],
+                            env=w.env, cwd=w.project, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True, **kwargs)
+
+
+def claude_turn(w, what, prompt, event, text, match=lambda p: True):
+    since = len(w.records())
+    proc = claude_print(w, prompt)
+    record = w.wait_event(since, event, what, match)
+    w.check_bubble(what, record, text, claude_caption(record))
+    proc.wait(timeout=60)
+    return record
+
+
+def case_claude(pet):
+    w = World(pet, "claude")
+    try:
+        claude_setup(pet, w)
+        settings = os.path.join(pet.root, ".claude", "settings.json")
+        before = own_groups(settings, pet.exe)
+        pet.start()
+        after = own_groups(settings, pet.exe)
+        # The start-up brought the older table up to today's, each entry where it stood.
+        expected = dict(before)
+        expected["PermissionRequest"] = before["PermissionRequest"] + ["pet permission"]
+        expected["SessionEnd"] = before["SessionEnd"] + ["pet end"]
+        check_equal(after, expected, "claude: groups after the start-up")
+
+        for what, prompt, event, text in (("plain", "say PLAIN", "Stop", DONE),
+                                          ("question", "say QUESTION", "Stop", ASK)):
+            record = claude_turn(w, f"claude {what}", prompt, event, text)
+            w.check_dots(f"claude {what}", record, working=False)
+
+        # The permission bubble as the request is made, not with the notification 6 s later.
+        since, mark = len(w.records()), pet.said_count()
+        claude_turn(w, "claude permission", "say PERMIT", "PermissionRequest", PERMISSION,
+                    lambda p: p.get("tool_name") == "Bash")
+        # Refused in print mode, the turn goes on to its end; that bubble belongs to this step.
+        w.wait_event(since, "Stop", "claude permission's end")
+        pet.wait_said(lambda b: b["text"] == DONE, "claude permission: the turn's end", after=mark)
+
+        # SIGINT mid-answer: only SessionEnd comes, and the dots end with it.
+        since, mark = len(w.records()), pet.said_count()
+        proc = claude_print(w, "say SLOW")
+        started = w.wait_event(since, "UserPromptSubmit", "claude interrupt")
+        w.check_dots("claude interrupt", started, working=True)
+        os.killpg(proc.pid, signal.SIGINT)
+        ended = w.wait_event(since, "SessionEnd", "claude interrupt")
+        w.check_dots("claude interrupt", ended, working=False)
+        check_equal(w.bubbles_after(mark), [], "claude interrupt: no bubble")
+        proc.wait(timeout=30)
+
+        claude_interactive(w)
+
+        # The executable moves: the start-up relinks in place; the user's hooks still run.
+        move_executable(pet)
+        check_equal(own_groups(settings, pet.exe), after, "claude: groups after the relink")
+        record = claude_turn(w, "claude after the move", "say PLAIN", "Stop", DONE)
+        w.check_dots("claude after the move", record, working=False)
+    finally:
+        w.close()
+
+
+def claude_interactive(w):
+    w.tmux("new-session", "-d", "-x", "120", "-y", "40", "-s", "agent",
+           f"{os.path.join(BIN, 'claude')} --permission-mode default")
+    wait_until(lambda: "❯" in w.screen(), "claude's prompt", timeout=60)
+    # `claude -p` does not wait for its StopFailure hooks: it ends and takes a slow one with it.
+    since = len(w.records())
+    w.type_line("say FAIL")
+    record = w.wait_event(since, "StopFailure", "claude failure")
+    w.check_bubble("claude failure", record, BUSY, claude_caption(record))
+    w.check_dots("claude failure", record, working=False)
+
+    since, mark = len(w.records()), w.pet.said_count()
+    w.type_line("say CHOOSE")
+    # A choice is a choice, and stays one when the permission notification follows.
+    record = w.wait_event(since, "PermissionRequest", "claude choice", lambda p: p.get("tool_name") == "AskUserQuestion")
+    w.check_bubble("claude choice", record, CHOOSE, claude_caption(record), shot="choice.png")
+    w.check_dots("claude choice", record, working=True)
+    w.wait_event(since, "Notification", "claude choice", lambda p: p.get("notification_type") == "permission_prompt",
+                 timeout=30)
+    check_equal(w.bubbles_after(mark), [CHOOSE], "claude choice: the bubbles after the choice")
+    # Esc sends nothing; the session's end takes the dots away.
+    w.tmux("send-keys", "-t", "agent", "Escape")
+    wait_until(lambda: "❯" in w.screen().split("Declined")[-1], "claude back at its prompt", timeout=30)
+    w.type_line("/exit")
+    ended = w.wait_event(since, "SessionEnd", "claude esc")
+    w.check_dots("claude esc", ended, working=False)
+
+
+# --- Codex ---------------------------------------------------------------------------------------
+
+
+def codex_setup(pet, w):
+    exe = pet.exe
+    hooks = {}
+    for event in ("UserPromptSubmit", "Stop", "PermissionRequest", "Interrupt", "PostModelRequest", "SessionEnd"):
+        hooks[event] = [{"hooks": [{"type": "command", "command": w.user_hook(event), "timeout": 3}]}]
+    for event, argument in OLD_TABLE["codex"]:
+        command = f"{exe} --tovri-hook codex {argument}"
+        hooks[event].insert(1 if event == "Stop" else 0,
+                            {"hooks": [{"type": "command", "command": command,
+                                        "timeout": 3 if event == "Interrupt" else 5}]})
+    write_json(os.path.join(pet.root, ".codex", "hooks.json"), {"hooks": hooks})
+    with open(os.path.join(pet.root, ".codex", "config.toml"), "w") as f:
+        f.write(f'''model = "stand-in"
+model_provider = "stand-in"
+check_for_update_on_startup = false
+
+[model_providers.stand-in]
+name = "stand-in"
+base_url = "{w.url}/v1"
+wire_api = "responses"
+env_key = "STAND_IN_KEY"
+request_max_retries = 0
+stream_max_retries = 0
+
+[projects."{w.project}"]
+trust_level = "trusted"
+''')
+    w.env.update({"STAND_IN_KEY": "stand-in", "CODEX_HOME": os.path.join(pet.root, ".codex")})
+
+
+def codex_exec(w, prompt):
+    return subprocess.Popen([os.path.join(BIN, "codex"), "exec", "--skip-git-repo-check",
+                             "-c", 'approval_policy="on-request"', prompt],
+                            env=w.env, cwd=w.project, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+
+
+def codex_turn(w, what, prompt, event, text, match=lambda p: True, shot=None):
+    since = len(w.records())
+    proc = codex_exec(w, prompt)
+    record = w.wait_event(since, event, what, match)
+    w.check_bubble(what, record, text, "Codex · " + PROJECT, shot)
+    proc.wait(timeout=60)
+    return record
+
+
+def case_codex(pet):
+    w = World(pet, "codex")
+    try:
+        codex_setup(pet, w)
+        hooks_file = os.path.join(pet.root, ".codex", "hooks.json")
+        before = own_groups(hooks_file, pet.exe)
+        pet.start()
+        after = own_groups(hooks_file, pet.exe)
+        # Today's events join after the user's own hooks; nothing else moves.
+        expected = dict(before)
+        expected["PostModelRequest"] = before["PostModelRequest"] + ["pet model"]
+        expected["SessionEnd"] = before["SessionEnd"] + ["pet end"]
+        check_equal(after, expected, "codex: groups after the start-up")
+        # The user reviews the hooks and trusts them, as Codex asks.
+        codex_trust.trust_all(os.path.join(BIN, "codex"), w.env, w.project)
+
+        record = codex_turn(w, "codex plain", "say PLAIN", "Stop", DONE)
+        w.check_dots("codex plain", record, working=False)
+        record = codex_turn(w, "codex question", "say QUESTION", "Stop", ASK)
+        w.check_dots("codex question", record, working=False)
+        codex_turn(w, "codex permission", "say PERMIT", "PermissionRequest", PERMISSION)
+        for what, prompt in (("codex failure", "say FAIL"), ("codex cut stream", "say CUT")):
+            record = codex_turn(w, what, prompt, "PostModelRequest", OTHER_ERROR, lambda p: p.get("status") == "failed",
+                                shot="failure.png" if prompt == "say FAIL" else None)
+            w.check_dots(what, record, working=False)
+
+        since, mark = len(w.records()), pet.said_count()
+        proc = codex_exec(w, "say SLOW")
+        started = w.wait_event(since, "UserPromptSubmit", "codex interrupt")
+        w.check_dots("codex interrupt", started, working=True)
+        os.killpg(proc.pid, signal.SIGINT)
+        ended = w.wait_event(since, "Interrupt", "codex interrupt")
+        w.check_dots("codex interrupt", ended, working=False)
+        check_equal(w.bubbles_after(mark), [], "codex interrupt: no bubble")
+        proc.wait(timeout=30)
+
+        # Esc in the interactive UI.
+        w.tmux("new-session", "-d", "-x", "120", "-y", "40", "-s", "agent", os.path.join(BIN, "codex"))
+        wait_until(lambda: "›" in w.screen(), "codex's prompt", timeout=60)
+        since = len(w.records())
+        w.type_line("say SLOW")
+        started = w.wait_event(since, "UserPromptSubmit", "codex esc")
+        w.check_dots("codex esc", started, working=True)
+        wait_until(lambda: "esc to interrupt" in w.screen(), "codex at work", timeout=30)
+        w.tmux("send-keys", "-t", "agent", "Escape")
+        ended = w.wait_event(since, "Interrupt", "codex esc")
+        w.check_dots("codex esc", ended, working=False)
+        w.tmux("kill-server", check=False)
+
+        # The executable moves: the pet's entries change where they stand, the user's stay trusted.
+        move_executable(pet)
+        check_equal(own_groups(hooks_file, pet.exe), after, "codex: groups after the relink")
+        statuses = {h["command"]: h["trustStatus"]
+                    for h in codex_trust.hooks(os.path.join(BIN, "codex"), w.env, w.project)}
+        for command, status in statuses.items():
+            mine = "--tovri-hook" not in command
+            check_equal(status, "trusted" if mine else "modified", f"codex after the relink: {command}")
+        since = len(w.records())
+        proc = codex_exec(w, "say PLAIN")
+        w.wait_event(since, "Stop", "codex after the relink: the user's own hook")
+        proc.wait(timeout=60)
+        # Trusted again after the user's review, the moved pet's hooks run.
+        codex_trust.trust_all(os.path.join(BIN, "codex"), w.env, w.project)
+        record = codex_turn(w, "codex after the move", "say PLAIN", "Stop", DONE)
+        w.check_dots("codex after the move", record, working=False)
+    finally:
+        w.close()
+
+
+if __name__ == "__main__":
+    for tool in ("claude", "codex"):
+        if not os.access(os.path.join(BIN, tool), os.X_OK):
+            print(f"{tool} is not installed in tests/agents: run scripts/setup", flush=True)
+            sys.exit(1)
+    run_case({"claude": case_claude, "codex": case_codex})
