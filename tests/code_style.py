@@ -3,7 +3,7 @@
 anything of .clang-tidy in the sources the build compiles.
 
 Usage: code_style.py format <source root>
-       code_style.py tidy <source root> <build folder with compile_commands.json> [jobs]
+       code_style.py tidy <source root> <build folder with compile_commands.json>
 """
 import json
 import os
@@ -35,8 +35,6 @@ def check_format(root):
 
 
 def check_tidy(root, build, jobs):
-    # Beside the desktop cases, whose pets must keep their pace.
-    os.nice(5)
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
         commands = json.load(f)
     src = os.path.join(os.path.realpath(root), "src") + os.sep
@@ -65,7 +63,8 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "format":
         return check_format(sys.argv[2])
     if len(sys.argv) >= 4 and sys.argv[1] == "tidy":
-        jobs = int(sys.argv[4]) if len(sys.argv) >= 5 else (os.cpu_count() or 2)
+        # The processors this run may use (a run pinned to two cores has two), two at least.
+        jobs = max(2, len(os.sched_getaffinity(0)))
         return check_tidy(sys.argv[2], sys.argv[3], jobs)
     print(__doc__, file=sys.stderr)
     return 2
