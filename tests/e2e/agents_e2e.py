@@ -251,6 +251,8 @@ def case_claude(pet):
         claude_setup(pet, w)
         settings = os.path.join(pet.root, ".claude", "settings.json")
         before = own_groups(settings, pet.exe)
+        # Welcomed before: the first start's timed greeting and hint would land among a step's bubbles.
+        pet.write_prefs({"welcomed": True})
         pet.start()
         after = own_groups(settings, pet.exe)
         # The start-up brought the older table up to today's, each entry where it stood.
@@ -377,6 +379,8 @@ def case_codex(pet):
         codex_setup(pet, w)
         hooks_file = os.path.join(pet.root, ".codex", "hooks.json")
         before = own_groups(hooks_file, pet.exe)
+        # Welcomed before: the first start's timed greeting and hint would land among a step's bubbles.
+        pet.write_prefs({"welcomed": True})
         pet.start()
         after = own_groups(hooks_file, pet.exe)
         # Today's events join after the user's own hooks; nothing else moves.
