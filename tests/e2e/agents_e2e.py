@@ -121,8 +121,15 @@ class World:
         return self.tmux("capture-pane", "-p", "-t", "agent", check=False).stdout
 
     def type_line(self, text):
+        """Types `text` at the agent's prompt and sends it. Typed, not pasted: the UIs take a burst
+        of keys as a paste, and an Enter in it as a new line; so Enter waits until the UI shows the
+        text, as a UI slow to read its keys on a loaded machine reads the text and Enter at once."""
         self.tmux("send-keys", "-t", "agent", "-l", text)
-        time.sleep(0.3)  # typed, not pasted: the UIs take a burst of keys as a paste
+        try:
+            wait_until(lambda: text in self.screen(), f"the agent's UI showing {text!r}", timeout=30)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the screen:\n{self.screen()}") from None
+        time.sleep(0.5)
         self.tmux("send-keys", "-t", "agent", "Enter")
 
     def close(self):
