@@ -204,6 +204,22 @@ def move_executable(pet):
     pet.start()
 
 
+def start_relinked(pet, hooks_file, agent, added):
+    """Starts the pet on a file linked with the older table and checks that the start-up appended
+    the pet's entry `added[event]` to each of those events and moved nothing else. Returns the
+    groups after the start-up."""
+    before = own_groups(hooks_file, pet.exe)
+    # Welcomed before: the first start's timed greeting and hint would land among a step's bubbles.
+    pet.write_prefs({"welcomed": True})
+    pet.start()
+    after = own_groups(hooks_file, pet.exe)
+    expected = dict(before)
+    for event, entry in added.items():
+        expected[event] = before[event] + [entry]
+    check_equal(after, expected, f"{agent}: groups after the start-up")
+    return after
+
+
 # --- Claude Code ---------------------------------------------------------------------------------
 
 
@@ -257,16 +273,9 @@ def case_claude(pet):
     try:
         claude_setup(pet, w)
         settings = os.path.join(pet.root, ".claude", "settings.json")
-        before = own_groups(settings, pet.exe)
-        # Welcomed before: the first start's timed greeting and hint would land among a step's bubbles.
-        pet.write_prefs({"welcomed": True})
-        pet.start()
-        after = own_groups(settings, pet.exe)
         # The start-up brought the older table up to today's, each entry where it stood.
-        expected = dict(before)
-        expected["PermissionRequest"] = before["PermissionRequest"] + ["pet permission"]
-        expected["SessionEnd"] = before["SessionEnd"] + ["pet end"]
-        check_equal(after, expected, "claude: groups after the start-up")
+        after = start_relinked(pet, settings, "claude",
+                               {"PermissionRequest": "pet permission", "SessionEnd": "pet end"})
 
         for what, prompt, event, text in (("plain", "say PLAIN", "Stop", DONE),
                                           ("question", "say QUESTION", "Stop", ASK)):
@@ -385,16 +394,9 @@ def case_codex(pet):
     try:
         codex_setup(pet, w)
         hooks_file = os.path.join(pet.root, ".codex", "hooks.json")
-        before = own_groups(hooks_file, pet.exe)
-        # Welcomed before: the first start's timed greeting and hint would land among a step's bubbles.
-        pet.write_prefs({"welcomed": True})
-        pet.start()
-        after = own_groups(hooks_file, pet.exe)
         # Today's events join after the user's own hooks; nothing else moves.
-        expected = dict(before)
-        expected["PostModelRequest"] = before["PostModelRequest"] + ["pet model"]
-        expected["SessionEnd"] = before["SessionEnd"] + ["pet end"]
-        check_equal(after, expected, "codex: groups after the start-up")
+        after = start_relinked(pet, hooks_file, "codex",
+                               {"PostModelRequest": "pet model", "SessionEnd": "pet end"})
         # The user reviews the hooks and trusts them, as Codex asks.
         codex_trust.trust_all(os.path.join(BIN, "codex"), w.env, w.project)
 
