@@ -23,14 +23,33 @@ namespace tovri::gtk {
 
 namespace {
 
+PlaceRect client_now(GdkWindow* gdk_window) {
+  PlaceRect client;
+  gdk_window_get_origin(gdk_window, &client.x, &client.y);
+  client.width = gdk_window_get_width(gdk_window);
+  client.height = gdk_window_get_height(gdk_window);
+  return client;
+}
+
 // GDK's own reading of the frame, which also knows window managers without _NET_FRAME_EXTENTS;
 // a few round trips, so never on a move alone. GDK works the frame out from where the window
 // stands as it reads: `client` must be read just before, never taken from a notice, which may
 // tell of a place the window has left since (a frame 44 px tall around an undecorated window,
 // and a page a size step off, for as long as the size stayed).
-FrameExtents measure_frame(GdkWindow* gdk_window, const PlaceRect& client) {
+FrameExtents measure_frame(GdkWindow* gdk_window, PlaceRect client) {
   GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk_window, &frame);
+  // A move between the two readings skews the frame by the whole move: read again until the
+  // client area stood still across the frame's reading.
+  for (int tries = 0;; ++tries) {
+    gdk_window_get_frame_extents(gdk_window, &frame);
+    const PlaceRect after = client_now(gdk_window);
+    if ((after.x == client.x && after.y == client.y && after.width == client.width &&
+         after.height == client.height) ||
+        tries == 3) {
+      break;
+    }
+    client = after;
+  }
   FrameExtents extents{client.x - frame.x, frame.x + frame.width - (client.x + client.width),
                        client.y - frame.y, frame.y + frame.height - (client.y + client.height)};
   extents.left = std::max(0, extents.left);
@@ -38,14 +57,6 @@ FrameExtents measure_frame(GdkWindow* gdk_window, const PlaceRect& client) {
   extents.top = std::max(0, extents.top);
   extents.bottom = std::max(0, extents.bottom);
   return extents;
-}
-
-PlaceRect client_now(GdkWindow* gdk_window) {
-  PlaceRect client;
-  gdk_window_get_origin(gdk_window, &client.x, &client.y);
-  client.width = gdk_window_get_width(gdk_window);
-  client.height = gdk_window_get_height(gdk_window);
-  return client;
 }
 
 // The handlers of the window's configure notices now connected.
