@@ -1,6 +1,8 @@
 // The front end's lint: promises that nobody waits for must say so, names follow the code's own
 // style, the device pixel ratio comes only through the pet's injected source, and no module
 // imports itself round a circle (type imports included: a circle of types is still a tangle).
+// The circle check does not follow packages: none of them imports our modules, and following them
+// was most of the lint's time.
 
 import { defineConfig } from "eslint/config";
 import { createNodeResolver, importX } from "eslint-plugin-import-x";
@@ -42,7 +44,7 @@ export default defineConfig(
         { object: "globalThis", property: "devicePixelRatio", message: devicePixelRatioRule },
         { object: "self", property: "devicePixelRatio", message: devicePixelRatioRule },
       ],
-      "import-x/no-cycle": ["error", { includeTypes: true }],
+      "import-x/no-cycle": ["error", { includeTypes: true, ignoreExternal: true }],
     },
   },
   {

@@ -57,9 +57,12 @@ class Pet:
         self.dumps = 0
 
     def write_prefs(self, values):
+        """Stores `values` as the pet's preferences, with the time of day's greeting off unless they
+        say otherwise: in some hours it comes at a pet's 30th second, and a click then only
+        dismisses it, so a case's click on the body met a greeting on a slow run."""
         os.makedirs(self.app_data, mode=0o700, exist_ok=True)
         with open(os.path.join(self.app_data, "prefs.json"), "w") as f:
-            json.dump(values, f)
+            json.dump({"greetings": False, **values}, f)
 
     def prefs(self):
         try:
