@@ -22,6 +22,9 @@ SCREEN_W, SCREEN_H = 1280, 800
 GROUND = (0x8C, 0x94, 0x99)
 # How long a state is waited for: long enough for a machine at twice its cores' load.
 STATE_DEADLINE = 30
+# How long one request to a page waits for its answer: a loaded machine has taken more than 2 s,
+# and a try that gave up sooner removed the late answer with the next request, again and again.
+ANSWER_WAIT = 10
 
 
 class Pet:
@@ -54,7 +57,6 @@ class Pet:
         self.proc = None
         # Where the pet's standard output and error go; a case may point them at its own reader.
         self.output = subprocess.DEVNULL
-        self.dumps = 0
 
     def write_prefs(self, values):
         """Stores `values` as the pet's preferences, with the time of day's greeting off unless they
@@ -134,22 +136,28 @@ class Pet:
                               env=self.env, cwd=self.root, timeout=60, capture_output=True)
         check_equal(done.returncode, 0, f"relay {agent} {event} exit code")
 
-    def try_dump(self):
-        state_file = os.path.join(self.debug, "state.json")
-        if os.path.exists(state_file):
-            os.remove(state_file)
+    def ask(self, message, name):
+        """Sends a debug `message` and returns the JSON the page writes to `name` in the debug folder
+        in answer, or None after ANSWER_WAIT seconds. The old file goes first, so what is read
+        answers this request or, on a loaded machine, the one before it."""
+        path = os.path.join(self.debug, name)
+        if os.path.exists(path):
+            os.remove(path)
         try:
-            self.send({"debug": "dump", "value": None})
+            self.send(message)
         except OSError:
             return None
-        end = time.monotonic() + 2
+        end = time.monotonic() + ANSWER_WAIT
         while time.monotonic() < end:
             try:
-                with open(state_file) as f:
+                with open(path) as f:
                     return json.load(f)
             except (OSError, ValueError):
                 time.sleep(0.05)
         return None
+
+    def try_dump(self):
+        return self.ask({"debug": "dump", "value": None}, "state.json")
 
     def state(self):
         return wait_until(self.try_dump, "a dump")

@@ -12,7 +12,6 @@ import json
 import os
 import re
 import subprocess
-import time
 
 from desktop_session import Desktop, artifacts_dir, geometry, settle, window_ids
 from e2e_checks import check, check_equal, wait_until
@@ -40,21 +39,7 @@ def play_window(pet, name):
 
 
 def try_play_dump(pet):
-    path = os.path.join(pet.debug, "play.json")
-    if os.path.exists(path):
-        os.remove(path)
-    try:
-        pet.send({"debug": "play", "value": "dump"})
-    except OSError:
-        return None
-    end = time.monotonic() + 2
-    while time.monotonic() < end:
-        try:
-            with open(path) as f:
-                return json.load(f)
-        except (OSError, ValueError):
-            time.sleep(0.05)
-    return None
+    return pet.ask({"debug": "play", "value": "dump"}, "play.json")
 
 
 def wait_play(pet, predicate, what, timeout=STATE_DEADLINE):

@@ -41,21 +41,9 @@ def open_settings(pet):
 
 def page(pet, pane=None, check_fn=None, what="the settings page"):
     """The page's dump after showing `pane`; waits until `check_fn` holds for it."""
-    path = os.path.join(pet.debug, "settings.json")
-
     def probe():
-        if os.path.exists(path):
-            os.remove(path)
-        pet.send({"debug": "settings", "value": pane or ""})
-        end = time.monotonic() + 2
-        while time.monotonic() < end:
-            try:
-                with open(path) as f:
-                    data = json.load(f)
-                return data if check_fn is None or check_fn(data) else None
-            except (OSError, ValueError):
-                time.sleep(0.05)
-        return None
+        data = pet.ask({"debug": "settings", "value": pane or ""}, "settings.json")
+        return data if data is not None and (check_fn is None or check_fn(data)) else None
 
     return wait_until(probe, what, timeout=30)
 
