@@ -23,7 +23,7 @@ GROUND = (0x8C, 0x94, 0x99)
 # How long a state is waited for: long enough for a machine at twice its cores' load.
 STATE_DEADLINE = 30
 # How long one request to a page waits for its answer: a loaded machine has taken more than 2 s,
-# and a try that gave up sooner removed the late answer with the next request, again and again.
+# and a try that gave up then removed the late answer with its next request, again and again.
 ANSWER_WAIT = 10
 
 
@@ -139,21 +139,24 @@ class Pet:
     def ask(self, message, name):
         """Sends a debug `message` and returns the JSON the page writes to `name` in the debug folder
         in answer, or None after ANSWER_WAIT seconds. The old file goes first, so what is read
-        answers this request or, on a loaded machine, the one before it."""
+        answers this request. Sent again every 2 s (a page still loading drops it) without removing
+        what came meanwhile: a loaded page answers late, and the answer still counts."""
         path = os.path.join(self.debug, name)
         if os.path.exists(path):
             os.remove(path)
-        try:
-            self.send(message)
-        except OSError:
-            return None
         end = time.monotonic() + ANSWER_WAIT
         while time.monotonic() < end:
             try:
-                with open(path) as f:
-                    return json.load(f)
-            except (OSError, ValueError):
-                time.sleep(0.05)
+                self.send(message)
+            except OSError:
+                return None
+            again = min(end, time.monotonic() + 2)
+            while time.monotonic() < again:
+                try:
+                    with open(path) as f:
+                        return json.load(f)
+                except (OSError, ValueError):
+                    time.sleep(0.05)
         return None
 
     def try_dump(self):
