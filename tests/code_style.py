@@ -63,8 +63,10 @@ def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "format":
         return check_format(sys.argv[2])
     if len(sys.argv) >= 4 and sys.argv[1] == "tidy":
-        # The processors this run may use (a run pinned to two cores has two), two at least.
-        jobs = max(2, len(os.sched_getaffinity(0)))
+        # The processors this run may use (a run pinned to two cores has two), four at least: on
+        # two cores the desktop cases beside it took most of two files' share, and tidy ended the
+        # run minutes after the last of them.
+        jobs = max(4, len(os.sched_getaffinity(0)))
         return check_tidy(sys.argv[2], sys.argv[3], jobs)
     print(__doc__, file=sys.stderr)
     return 2
