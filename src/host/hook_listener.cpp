@@ -139,8 +139,11 @@ void serve_hook_connections(Socket listener, std::string token, EventSink app,
     for (auto handle : ready) serve(handle);
 
     if (!listening || !waits[0].ready) continue;
-    now = HookClock::now();
-    for (bool first = true; table.has_room(now); first = false) {
+    // Each connection's deadline starts as it is taken: one stamp for a long batch cut short the
+    // time of those that connected while the batch was being accepted.
+    for (bool first = true;; first = false) {
+      now = HookClock::now();
+      if (!table.has_room(now)) break;
       auto connection = accept_connection(listener);
       if (!connection) {
         // Ready but nothing to take (out of descriptors, say): pause instead of spinning.
