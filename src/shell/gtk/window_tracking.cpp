@@ -43,11 +43,7 @@ FrameExtents measure_frame(GdkWindow* gdk_window, PlaceRect client) {
   for (int tries = 0;; ++tries) {
     gdk_window_get_frame_extents(gdk_window, &frame);
     const PlaceRect after = client_now(gdk_window);
-    if ((after.x == client.x && after.y == client.y && after.width == client.width &&
-         after.height == client.height) ||
-        tries == 3) {
-      break;
-    }
+    if (after == client || tries == 3) break;
     client = after;
   }
   FrameExtents extents{client.x - frame.x, frame.x + frame.width - (client.x + client.width),
