@@ -51,8 +51,16 @@ def window_at(pet, window, want, what):
 def check_dropped(pet, window, at, out):
     """The window where the drop left it, that place stored, and the pet at rest there."""
     window_at(pet, window, at, "the drop")
-    wait_until(lambda: pet.prefs().get("position") == {"x": at[0], "y": at[1]},
-               "the dropped position stored", timeout=20)
+    stored = {}
+
+    def kept():
+        stored["position"] = pet.prefs().get("position")
+        return stored["position"] == {"x": at[0], "y": at[1]}
+
+    try:
+        wait_until(kept, "the dropped position stored", timeout=20)
+    except AssertionError:
+        check(False, f"the drop at {at} stored as {stored.get('position')}")
     pet.wait_state(lambda s: s.get("action") is None, "the pet at rest after the drop")
     settle()
     screenshot(os.path.join(out, "dropped.png"))

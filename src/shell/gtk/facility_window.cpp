@@ -259,6 +259,8 @@ gboolean on_drag_watch(gpointer data) {
   if (w != nullptr && (buttons_held(GTK_WIDGET(w->window)) & watch.button) != 0) {
     return G_SOURCE_CONTINUE;
   }
+  // The page reads the place back for the drop: not the last of the move's notices handled so far.
+  if (w != nullptr) read_place_now(*w);
   watch.reply.ok(true);
   return G_SOURCE_REMOVE;
 }

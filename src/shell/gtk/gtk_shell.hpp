@@ -116,6 +116,9 @@ void track_window_place(WebWindow& w);
 void note_view_handlers(WebWindow& w);
 // A move or resize was asked for: the real place is read back once things go quiet.
 void expect_place_change(WebWindow& w);
+// The real place read from X at once, told if the page believes another: where GDK still holds
+// notices of the way there (it hands out one an iteration), the place kept is behind.
+void read_place_now(WebWindow& w);
 // The monitor holding most of the client rectangle, as GDK picks it, without asking X.
 GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client);
 

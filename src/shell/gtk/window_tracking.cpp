@@ -217,6 +217,13 @@ void expect_place_change(WebWindow& w) {
   if (w.place.known()) stir(w);
 }
 
+void read_place_now(WebWindow& w) {
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk_window == nullptr || !w.place.known()) return;
+  const PlaceRect client = client_now(gdk_window);
+  if (auto outer = w.place.settled(client, measure_frame(gdk_window, client))) tell(w, *outer);
+}
+
 void note_view_handlers(WebWindow& w) {
   const std::vector<gulong> before = std::move(w.view_handlers);
   w.view_handlers.clear();
