@@ -76,6 +76,11 @@ void* create(const tovri_shell_host* host, const char* options_json, char** erro
   // follow it, so it is replaced for this process and its children.
   g_setenv("GDK_BACKEND", "x11", TRUE);
   gdk_set_allowed_backends("x11");
+  // The web processes paint on the processor unless the user says otherwise. Skia's GPU painting
+  // threads on Mesa's software rasterizer (no GPU: a virtual machine, a virtual display) now and
+  // then crashed a web process, which leaves its window without a page; the pages are a few
+  // hundred pixels, which the processor paints at little cost. The compositing stays as it is.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     *error = copy_text("화면(X11 디스플레이)에 연결하지 못했다");
     return nullptr;
