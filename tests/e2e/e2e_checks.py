@@ -39,5 +39,9 @@ def end_process(proc):
     except ProcessLookupError:
         pass
     except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait(timeout=10)
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        # Killed, it goes, however long a starved machine takes to let it; ctest's limit is the end.
+        proc.wait()
