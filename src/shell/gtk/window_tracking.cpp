@@ -87,6 +87,12 @@ void tell(WebWindow& w, PlacePoint outer) {
                       outer.y * scale);
 }
 
+// The place just read from X, with its frame read afresh (a move between the two readings a new
+// size takes can have skewed it), told if the page believes another.
+void tell_real_place(WebWindow& w, GdkWindow* gdk_window, const PlaceRect& client) {
+  if (auto outer = w.place.settled(client, measure_frame(gdk_window, client))) tell(w, *outer);
+}
+
 // How long the window must be left alone before its real place is read back: longer than a
 // window manager takes to answer a request, shorter than a user notices a wrong place.
 constexpr std::int64_t SETTLE_US = 250'000;
@@ -111,9 +117,7 @@ gboolean on_settle(gpointer data) {
     return G_SOURCE_REMOVE;
   }
   w.settle_doubt = false;
-  // The frame too, read afresh: a move between the two readings a new size takes can have
-  // skewed it.
-  if (auto outer = w.place.settled(client, measure_frame(gdk_window, client))) tell(w, *outer);
+  tell_real_place(w, gdk_window, client);
   return G_SOURCE_REMOVE;
 }
 
@@ -220,8 +224,7 @@ void expect_place_change(WebWindow& w) {
 void read_place_now(WebWindow& w) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
   if (gdk_window == nullptr || !w.place.known()) return;
-  const PlaceRect client = client_now(gdk_window);
-  if (auto outer = w.place.settled(client, measure_frame(gdk_window, client))) tell(w, *outer);
+  tell_real_place(w, gdk_window, client_now(gdk_window));
 }
 
 void note_view_handlers(WebWindow& w) {
