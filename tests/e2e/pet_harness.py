@@ -209,7 +209,7 @@ class Pet:
         except AssertionError:
             check(False, f"{what}; started since: {self.acted_since(seen, after)!r}; "
                          f"passThrough {seen.get('passThrough')}, petting {seen.get('petting')}, "
-                         f"cursor {seen.get('cursor')}")
+                         f"cursor {seen.get('cursor')}, bubble {seen.get('bubble')}")
             return False
 
     def wait_said(self, predicate, what, after=0):

@@ -144,7 +144,9 @@ def check_clicks(pet, catcher, real, unit, scale, what, body_only=False):
     point_at(pet, screen_point(real, unit, scale, FRAME_W // 2, BODY_ROW), True)
     mark = pet.acted_count()
     xdotool("click", 1)
-    pet.wait_acted("jump", f"{what}: the pet jumps at a click on its body", after=mark)
+    if not pet.wait_acted("jump", f"{what}: the pet jumps at a click on its body", after=mark):
+        # Which way the press went: through to the window below, or to the page.
+        print(f"{what}: the window below saw {catcher.count() - before} presses of that click", flush=True)
     if body_only:
         xdotool("mousemove", 5, 5)
         return
