@@ -9,6 +9,7 @@ pixels let the pattern through.
 import ctypes
 import ctypes.util
 import os
+import random
 import subprocess
 import threading
 import time
@@ -307,6 +308,9 @@ def steady_shot(window, path, ready=lambda shot: True):
     ImageMagick's import takes longer than a breath, in which the outline changes; it only writes
     the picture kept as an artifact."""
     def attempt():
+        # The pet draws on a steady clock (a sleeping one every 250 ms). Tries at a steady rhythm
+        # can keep in step with it and meet a change in every one, so each starts at a random moment.
+        time.sleep(random.uniform(0, 0.25))
         x = _X()
         try:
             before = x.shape(window)
