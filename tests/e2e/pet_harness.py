@@ -4,6 +4,7 @@ messages, read back through the debug dump (pet.png and state.json).
 Every process a case starts runs in a session of its own and is ended by its id (its whole group,
 which holds the web processes too).
 """
+import datetime
 import json
 import os
 import shutil
@@ -25,6 +26,16 @@ STATE_DEADLINE = 30
 # How long one request to a page waits for its answer: a loaded machine has taken more than 2 s,
 # and a try that gave up then removed the late answer with its next request, again and again.
 ANSWER_WAIT = 10
+# The pet lives in a zone where it is about noon as the case starts, so that no case meets a
+# midnight: a new day resets the day's counts and notices, and a case may move the page's clock
+# by a day's fraction (half an hour of weather, say).
+ZONE_HOURS = 12 - datetime.datetime.now(datetime.timezone.utc).hour
+ZONE = datetime.timezone(datetime.timedelta(hours=ZONE_HOURS))
+
+
+def pet_today(days=0):
+    """The pet's date, `days` later, as the page writes it."""
+    return (datetime.datetime.now(ZONE).date() + datetime.timedelta(days=days)).isoformat()
 
 
 class Pet:
@@ -52,6 +63,8 @@ class Pet:
             "LC_ALL": "",
             "LC_MESSAGES": "",
             "ASAN_OPTIONS": "detect_leaks=0",
+            # Etc/GMT's sign is POSIX's: Etc/GMT-5 is five hours ahead of UTC.
+            "TZ": f"Etc/GMT{-ZONE_HOURS:+d}",
         })
         self.root = root
         self.proc = None

@@ -6,7 +6,6 @@ through the debug aid instead of waiting.
 
     pet_timekeeping_e2e.py <case> <tovri executable>
 """
-import datetime
 import os
 import pty
 import re
@@ -16,7 +15,7 @@ import time
 
 from desktop_session import Desktop, artifacts_dir, screenshot, settle
 from e2e_checks import check, check_equal, wait_until
-from pet_harness import run_case
+from pet_harness import pet_today, run_case
 from weather_server import WeatherServer, loopback_port
 
 FORECAST_ORIGIN = os.environ.get("TOVRI_E2E_WEATHER_ORIGIN", "")
@@ -34,10 +33,6 @@ def weather_build():
     if loopback_port(FORECAST_ORIGIN) is None or loopback_port(AIR_ORIGIN) is None:
         print("this build asks the real weather services: nothing to serve here", flush=True)
         sys.exit(77)
-
-
-def today(days=0):
-    return (datetime.date.today() + datetime.timedelta(days=days)).isoformat()
 
 
 def debug(pet, name, value=None):
@@ -98,7 +93,7 @@ def case_rain(pet):
         shot("timekeeping_rain", "rain-notice")
         # Both at once: in either order.
         check_equal(sorted(weather.asked()), BUSAN_ASKED, "the exact requests, one to each service")
-        check_equal(state["prefs"]["shown"].get("weather-rain"), today(), "the rain notice is logged for today")
+        check_equal(state["prefs"]["shown"].get("weather-rain"), pet_today(), "the rain notice is logged for today")
 
         # Half an hour later it still rains: the pet asks again, and says nothing more today.
         pet.wait_state(lambda s: bubble_text(s) != RAIN_NOTICE, "the rain notice's end")
@@ -184,17 +179,17 @@ def case_stats(pet):
         # Stored at the every-second task's 30th run.
         stored = wait_until(lambda: (pet.prefs().get("stats") or {}).get("today", {}).get("aiDone") == 2 and pet.prefs()["stats"],
                             "the counts stored", timeout=90)
-        check_equal(stored.get("day"), today(), "stored under today")
+        check_equal(stored.get("day"), pet_today(), "stored under today")
         check(stored["today"]["presentSeconds"] > 0, "present seconds stored")
         pet.stop()
 
         pet.start()
         state = pet.state()
-        check_equal(state["stats"]["day"], today(), "the same day after the restart")
+        check_equal(state["stats"]["day"], pet_today(), "the same day after the restart")
         check_equal(state["stats"]["today"]["aiDone"], 2, "the counts survive the restart")
         debug(pet, "clock", "86400")
-        state = pet.wait_state(lambda s: s.get("stats", {}).get("day") == today(1), "the next day begun")
-        filed = state["stats"]["days"].get(today()) or {}
+        state = pet.wait_state(lambda s: s.get("stats", {}).get("day") == pet_today(1), "the next day begun")
+        filed = state["stats"]["days"].get(pet_today()) or {}
         check_equal(filed.get("aiDone"), 2, "yesterday filed under days")
         check_equal(state["stats"]["today"]["aiDone"], 0, "the new day starts from nothing")
 
