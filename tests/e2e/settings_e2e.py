@@ -98,7 +98,8 @@ def expected_hooks(exe, agent):
         entry = lambda arg: {"type": "command", "command": exe, "args": ["--tovri-hook", "claude", arg], "timeout": 5}
     else:
         events = [("UserPromptSubmit", "start"), ("Stop", "stop"), ("PermissionRequest", "permission"),
-                  ("Interrupt", "interrupt"), ("PostModelRequest", "model"), ("SessionEnd", "end")]
+                  ("Interrupt", "interrupt"), ("PreModelRequest", "request"), ("PostModelRequest", "model"),
+                  ("SessionEnd", "end")]
         entry = lambda arg: {"type": "command", "command": f"{exe} --tovri-hook codex {arg}",
                              "timeout": 3 if arg == "interrupt" else 5}
     return {name: [{"hooks": [entry(arg)]}] for name, arg in events}
