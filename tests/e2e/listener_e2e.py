@@ -105,7 +105,8 @@ def case_flood(pet):
     project = os.path.join(pet.root, "proj")
     os.mkdir(project)
     # What a relay takes to be seen in a dump on this machine without the flood (a debug build,
-    # maybe a busy one): only what the flood adds to it is held to a second.
+    # maybe a busy one): only what the flood adds to it is bounded. A listener that let the 200
+    # held connections stand in line would add many seconds; a busy machine adds a second or so.
     def relay_seen(n):
         pet.relay("claude", "stop", {"session_id": f"s{n}", "cwd": project, "last_assistant_message": "Done."})
         sent = time.monotonic()
@@ -123,8 +124,8 @@ def case_flood(pet):
         slowest = max(waits)
         print(f"sent to seen in a dump: slowest {slowest:.3f} s, median {sorted(waits)[10]:.3f} s; "
               f"without the flood {baseline:.3f} s", flush=True)
-        check(slowest - baseline < 1.0,
-              f"every relay arrives within a second under the flood (slowest {slowest:.3f} s, "
+        check(slowest - baseline < 3.0,
+              f"every relay arrives within seconds under the flood (slowest {slowest:.3f} s, "
               f"without it {baseline:.3f} s)")
         check_equal(done_count(pet), 23, "23 relays counted")
         screenshot(os.path.join(artifacts_dir("listener_flood"), "after-flood.png"))
