@@ -1,4 +1,4 @@
-"""The pet with the real Claude Code and Codex (pinned in tests/agents, installed by scripts/setup),
+"""The pet with the real Claude Code and Codex (pinned in tests/agents, installed by scripts/setup --tests),
 run against loopback stand-ins of their model services, the interactive UIs driven in tmux.
 
 The agents' files start as a user left them: their own hooks (a recorder that logs each event
@@ -582,6 +582,6 @@ def case_codex(pet):
 if __name__ == "__main__":
     for tool in ("claude", "codex"):
         if not os.access(os.path.join(BIN, tool), os.X_OK):
-            print(f"{tool} is not installed in tests/agents: run scripts/setup", flush=True)
+            print(f"{tool} is not installed in tests/agents: run scripts/setup --tests", flush=True)
             sys.exit(1)
     run_case({"claude": case_claude, "codex": case_codex})

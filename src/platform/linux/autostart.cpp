@@ -47,8 +47,9 @@ Status enable_autostart(const AutostartTarget& target) {
   }
   auto temporary = path;
   temporary += ".tovri-tmp";
+  const std::string& name = target.entry_name.empty() ? target.product_name : target.entry_name;
   if (auto error = write_file_flushed(
-          temporary, autostart_desktop_entry(target.product_name, program), false)) {
+          temporary, autostart_desktop_entry(name, program, target.identifier), false)) {
     return Error{file_error_text("could not write " + temporary.string(), *error)};
   }
   if (auto error = replace_file(temporary, path)) {
