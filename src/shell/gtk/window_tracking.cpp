@@ -19,6 +19,9 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <gdk/gdkx.h>
+
 namespace tovri::gtk {
 
 namespace {
@@ -182,6 +185,11 @@ gboolean on_property(GtkWidget* widget, GdkEventProperty* event, gpointer data) 
 }
 
 }  // namespace
+
+bool manager_ignores_moves(GdkScreen* screen) {
+  if (!GDK_IS_X11_SCREEN(screen)) return false;
+  return tovri::manager_ignores_moves(gdk_x11_screen_get_window_manager_name(screen));
+}
 
 GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client) {
   const GdkRectangle window{client.x, client.y, client.width, client.height};
