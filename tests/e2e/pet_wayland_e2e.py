@@ -4,7 +4,9 @@ a session bus of its own, and sway headless (wlroots), which ignores the moves X
 The pet starts although GDK_BACKEND asks for Wayland; under mutter it dozes on the idle time the
 compositor gives on the bus (XWayland has no screen-saver extension). After a walk, a drag by a
 hand and a peek its page believes the window where X has it, and an X program's window opened in
-the session is among its front windows.
+the session is among its front windows. Under sway, which keeps the window where it puts it, the
+pet neither walks nor perches, and after a drag, Hide and Show it stays where it was dropped,
+where sway's picture (grim) shows it.
 
     dbus-run-session -- pet_wayland_e2e.py <case> <tovri executable>
 """
@@ -19,7 +21,7 @@ import time
 
 from desktop_session import artifacts_dir, frame, geometry, window_ids
 from e2e_checks import check, end_process, wait_until
-from pet_harness import run_case, xdotool
+from pet_harness import png_pixels, run_case, xdotool
 from pet_move_e2e import debug, start_trip
 from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, real_matches_page, screen_point
 from wayland_pointer import VirtualPointer
@@ -184,7 +186,32 @@ def press_drag(pet, hand, window, offset):
     return before
 
 
-def on_wayland(pet, desktop, name, dozes):
+def drawn_box(path):
+    """The bounding box (x0, y0, x1, y1) of what differs from the background (the top left
+    pixel) in a screenshot; None when nothing does."""
+    width, height, rows = png_pixels(path)
+    ground = rows[0][0]
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x, px in enumerate(row):
+            if px != ground:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def picture_where_page_believes(pet, desktop, path, what):
+    """The compositor's picture shows the pet inside the window where the page believes it."""
+    desktop.shoot(path)
+    box = drawn_box(path)
+    w = pet.state()["win"]
+    x, y = w["winPos"]["x"], w["winPos"]["y"]
+    inside = box is not None and x <= box[0] and y <= box[1] and box[2] <= x + w["winW"] and box[3] <= y + w["winH"]
+    check(inside, f"{what}: the picture shows the pet in {box}, the page believes the window at "
+                  f"({x}, {y}) {w['winW']} × {w['winH']}")
+
+
+def on_wayland(pet, desktop, name, dozes, keeps_put=False):
     out = artifacts_dir(f"wayland_{name}")
     pet.env.pop("XAUTHORITY", None)
     pet.env.update(desktop.env)
@@ -203,10 +230,17 @@ def on_wayland(pet, desktop, name, dozes):
         debug(pet, "idle", "176")
         pet.wait_state(lambda s: s.get("rest") in ("drowsy", "asleep"), "the pet dozing on the compositor's idle time")
 
-    debug(pet, "speed", "3")
-    start_trip(pet, "walk")
-    pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
-    real_matches_page(pet, window, 1, "after the walk")
+    if keeps_put:
+        # The compositor never puts the window where the pet asks: it knows, and stays put.
+        debug(pet, "pref", "wander=true")
+        s = pet.wait_state(lambda s: s["prefs"]["wander"], "wandering on")
+        check(s["win"]["fixed"] and not s["wander"]["can"], f"no wandering where the window is kept put: {s['win']}")
+        debug(pet, "pref", "wander=false")
+    else:
+        debug(pet, "speed", "3")
+        start_trip(pet, "walk")
+        pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
+        real_matches_page(pet, window, 1, "after the walk")
 
     offset = (-300, -200)
     before = press_drag(pet, desktop, window, offset)
@@ -230,13 +264,25 @@ def on_wayland(pet, desktop, name, dozes):
     real_matches_page(pet, window, 1, "peeking")
     debug(pet, "pref", "hidden=false")
     pet.wait_state(lambda s: not s.get("peeking"), "back from peeking")
-    real_matches_page(pet, window, 1, "back from peeking")
+    _, shown = real_matches_page(pet, window, 1, "back from peeking")
+    if isinstance(desktop, Sway):
+        # Where the user dropped it, as sway shows it: a move asked of sway would have centred it.
+        check(shown == real, f"back from peeking where it was dropped: {shown}, not {real}")
+        check(desktop.tree_rect(pet.proc.pid) == shown, f"sway shows the window where X has it: "
+                                                        f"{desktop.tree_rect(pet.proc.pid)}, X {shown}")
+        picture_where_page_believes(pet, desktop, os.path.join(out, "shown.png"), "back from peeking")
 
     # An X program's window is a front window, where the window manager lists it or not; the
     # pet's own frame never is.
     note = Note("tovri-wayland-front", 460, 320)
     try:
         debug(pet, "pref", "perch=true")
+        if keeps_put:
+            s = pet.wait_state(lambda s: s["prefs"]["perch"], "perching on")
+            check(not s["perch"]["can"] and s["perch"]["to"] is None, f"no perching where the window is kept put: {s['perch']}")
+            real_matches_page(pet, window, 1, "perching on")
+            return
+
         def as_rect():
             # Read each time: the window manager may still be placing the window.
             return dict(zip("xywh", frame(note.window)))
@@ -270,7 +316,7 @@ def case_sway(pet):
     sway = Sway()
     try:
         # sway offers no idle time on the bus: the pet does not doze there.
-        on_wayland(pet, sway, "sway", dozes=False)
+        on_wayland(pet, sway, "sway", dozes=False, keeps_put=True)
     finally:
         pet.stop()
         sway.close()
