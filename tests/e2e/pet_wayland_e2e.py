@@ -13,6 +13,7 @@ where sway's picture (grim) shows it.
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -144,6 +145,49 @@ class Sway:
             self.pointer.close()
         except OSError:
             pass  # sway has gone already
+        end_process(self.proc)
+        shutil.rmtree(self.run, ignore_errors=True)
+
+
+class Weston:
+    """weston headless with XWayland, which it starts at the first X client; DISPLAY of this
+    process points at it while it runs. It offers no pointer of a case's own: nothing is dragged."""
+
+    def __init__(self):
+        self.run = tempfile.mkdtemp(prefix="tovri-weston-")
+        os.chmod(self.run, 0o700)
+        log = os.path.join(self.run, "log")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env["XDG_RUNTIME_DIR"] = self.run
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={WAYLAND_NAME}",
+             f"--width={SCREEN[0]}", f"--height={SCREEN[1]}", "--use-pixman", "--debug", f"--log={log}"],
+            env=env, start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+
+        def said():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"weston ended with {self.proc.returncode}")
+            try:
+                with open(log) as f:
+                    m = re.search(r"xserver listening on display (:\d+)", f.read())
+            except OSError:
+                return None
+            return m.group(1) if m else None
+        self.env = {"DISPLAY": wait_until(said, "weston's X display", timeout=60)}
+        self.wayland = os.path.join(self.run, WAYLAND_NAME)
+        os.environ.pop("XAUTHORITY", None)
+        os.environ.update(self.env)
+
+    def shoot(self, path):
+        # The debug protocol (--debug) lets its screenshooter in; it writes into its folder.
+        subprocess.run(["weston-screenshooter"], cwd=self.run, timeout=30, check=False, capture_output=True,
+                       env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_NAME, XDG_RUNTIME_DIR=self.run))
+        shots = [n for n in os.listdir(self.run) if n.endswith(".png")]
+        if shots:
+            shutil.move(os.path.join(self.run, max(shots)), path)
+
+    def close(self):
         end_process(self.proc)
         shutil.rmtree(self.run, ignore_errors=True)
 
@@ -296,6 +340,29 @@ def on_wayland(pet, desktop, name, dozes, keeps_put=False):
         note.close()
 
 
+def kept_put(pet, desktop, name):
+    """Where the compositor places the window itself (weston): the page believes the place X has,
+    neither walks nor perches, and stays there through Hide and Show."""
+    out = artifacts_dir(f"wayland_{name}")
+    pet.env.pop("XAUTHORITY", None)
+    pet.env.update(desktop.env)
+    pet.env.update({"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": desktop.wayland})
+    pet.write_prefs({"welcomed": True, "wander": True, "perch": True})
+    pet.start()
+    window = pet_window(pet)
+    pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+    s, real = real_matches_page(pet, window, 1, "start")
+    desktop.shoot(os.path.join(out, "start.png"))
+    check(s["win"]["fixed"] and not s["wander"]["can"] and not s["perch"]["can"],
+          f"neither walking nor perching where the window is kept put: {s['win']}, {s['wander']}, {s['perch']}")
+    debug(pet, "pref", "hidden=true")
+    pet.wait_state(lambda s: s.get("peeking"), "peeking")
+    debug(pet, "pref", "hidden=false")
+    pet.wait_state(lambda s: not s.get("peeking"), "back from peeking")
+    _, shown = real_matches_page(pet, window, 1, "back from peeking")
+    check(shown == real, f"where it stood before Hide: {shown}, not {real}")
+
+
 def case_mutter(pet):
     if shutil.which("mutter") is None:
         print("mutter is not installed", flush=True)
@@ -322,7 +389,19 @@ def case_sway(pet):
         sway.close()
 
 
-CASES = {"mutter": case_mutter, "sway": case_sway}
+def case_weston(pet):
+    if shutil.which("weston") is None:
+        print("weston is not installed", flush=True)
+        sys.exit(77)
+    weston = Weston()
+    try:
+        kept_put(pet, weston, "weston")
+    finally:
+        pet.stop()
+        weston.close()
+
+
+CASES = {"mutter": case_mutter, "sway": case_sway, "weston": case_weston}
 
 if __name__ == "__main__":
     run_case(CASES)

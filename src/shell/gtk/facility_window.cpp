@@ -226,6 +226,7 @@ void set_position(const FacilityCall& call, WebWindow& w) {
   // Answered false where the window stays where the compositor keeps it: the page then believes
   // the place it reads back, and moves nothing by itself.
   if (manager_ignores_moves(gtk_widget_get_screen(GTK_WIDGET(w.window)))) {
+    read_place_now(w);
     return call.reply.ok(false);
   }
   const PlacePoint asked{static_cast<int>(std::lround(args->x)),

@@ -40,6 +40,13 @@ PlaceRect client_now(GdkWindow* gdk_window) {
 // tell of a place the window has left since (a frame 44 px tall around an undecorated window,
 // and a page a size step off, for as long as the size stayed).
 FrameExtents measure_frame(GdkWindow* gdk_window, PlaceRect client) {
+  // weston's frame holds a drop shadow around every window, an undecorated one too: no part of
+  // its place.
+  GdkWMDecoration decorations{};
+  if (gdk_window_get_decorations(gdk_window, &decorations) && decorations == 0 &&
+      manager_ignores_moves(gdk_window_get_screen(gdk_window))) {
+    return {};
+  }
   GdkRectangle frame;
   // A move between the two readings skews the frame by the whole move: read again until the
   // client area stood still across the frame's reading.
@@ -143,6 +150,9 @@ gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   const PlaceRect client = client_now(gdk_window);
   tell(w, w.place.mapped(client, measure_frame(gdk_window, client)));
+  // A compositor that places the window itself moves its frame after the map and tells the
+  // window nothing of it (weston): read the place back once that is done.
+  if (manager_ignores_moves(gtk_widget_get_screen(widget))) stir(w);
   return FALSE;
 }
 
