@@ -117,10 +117,11 @@ def tint2_on_second(folder):
 
 
 def i3_with_bar_on_second(folder):
+    # No tray in the bar: the pet's icon there would be a second window of its own.
     config = os.path.join(folder, "i3config")
     with open(config, "w") as f:
         f.write("# i3 config file (v4)\nfont pango:monospace 10\nfor_window [class=\".*\"] floating enable\n"
-                f"bar {{\n  output DUMMY1\n  position bottom\n  height {PANEL_H}\n  status_command true\n}}\n")
+                f"bar {{\n  output DUMMY1\n  position bottom\n  height {PANEL_H}\n  status_command true\n  tray_output none\n}}\n")
     return start(["i3", "-c", config], env=dict(os.environ, HOME=folder))
 
 
