@@ -107,6 +107,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
   return {
     win: {
       winPos: w.winPos,
+      fixed: w.fixed,
       winW: w.winW,
       winH: w.winH,
       unit: w.unit,
@@ -185,6 +186,10 @@ export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
     case "settings":
       // The settings page's own aid: the pane to show, then a dump of its layout.
       await pet.emit("settings", "settings-debug", value);
+      break;
+    case "action":
+      // As the settings page asks for one ("reset-position"), through the same event.
+      if (value) await pet.emit("pet", "action", { type: value });
       break;
     case "open-play":
       await pet.host.openPlay(value || "ladder");
