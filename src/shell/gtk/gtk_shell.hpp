@@ -41,10 +41,13 @@ struct LastPress {
 struct WindowCut {
   cairo_surface_t* painted = nullptr;  // the window's pixels as painted, where the shape holds them
   cairo_region_t* shape = nullptr;     // logical pixels; none: not cut
+  guint repaint =
+      0;  // a new outline's own paint, unless its frame's comes first (window_shape.cpp)
   WindowCut() = default;
   WindowCut(const WindowCut&) = delete;
   WindowCut& operator=(const WindowCut&) = delete;
   ~WindowCut() {
+    if (repaint != 0) g_source_remove(repaint);
     if (painted != nullptr) cairo_surface_destroy(painted);
     if (shape != nullptr) cairo_region_destroy(shape);
   }

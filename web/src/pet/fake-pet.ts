@@ -88,6 +88,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     startKeys: answer("start_keys", () => world.answers.startKeys),
     stopKeys: answer("stop_keys", () => undefined),
     idleSeconds: answer("idle_seconds", () => world.answers.idle),
+    cursorQuiet: async (at, rect) => void call("cursor_quiet", { at, rect }),
     fullscreenActive: answer("fullscreen_active", () => world.answers.fullscreen),
     screenOff: answer("screen_off", () => false),
     frontWindows: answer("front_windows", () => world.frontWindows.map((r) => ({ ...r }))),

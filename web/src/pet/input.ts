@@ -6,6 +6,7 @@ import { cursorBitmap } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
 import { cursorScale, spriteLeft, spriteTop, type DragStart, type Pet } from "./pet";
+import { syncQuiet } from "./quiet";
 import { askPlace, drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
@@ -74,10 +75,13 @@ export function onCursor(pet: Pet, payload: unknown): void {
   const p = { x: payload[0] / s, y: payload[1] / s };
   const inp = pet.input;
   pet.engine.cursor = p;
+  inp.lastPayload = { x: payload[0], y: payload[1] };
+  inp.cursorAt = Date.now();
   const delta = { x: p.x - inp.lastCursor.x, y: p.y - inp.lastCursor.y };
   inp.lastCursor = p;
   if (inp.pressing) return;
   const hit = followPointer(pet);
+  syncQuiet(pet);
   const wx = p.x - pet.w.winPos.x;
   const wy = p.y - pet.w.winPos.y;
   if (!hit || pet.w.peeking || (pet.bubble.shown && overBubble(pet, wx, wy))) {

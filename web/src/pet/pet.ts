@@ -105,6 +105,10 @@ export interface InputState {
   /** Whether the window manager's own move carries this drag; a promise while the shell answers. */
   dragCarried: boolean | Promise<boolean>;
   lastCursor: Point;
+  /** The feed's last reading as it came, physical pixels; null before the first. */
+  lastPayload: Point | null;
+  /** When the last reading came, the wall clock's milliseconds (for the debug dump); 0 before. */
+  cursorAt: number;
   rubSign: Point;
   waitingForKeys: boolean;
 }
@@ -205,6 +209,8 @@ export function createPet(deps: PetDeps): Pet {
       dragReadings: { asked: 0, applied: 0, last: Promise.resolve() },
       dragCarried: false,
       lastCursor: { x: 0, y: 0 },
+      lastPayload: null,
+      cursorAt: 0,
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,
     },
