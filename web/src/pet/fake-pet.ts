@@ -197,8 +197,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     makeMovement: (p) => new PetMovement(p),
   });
   world.runLater = (ms) => {
-    for (const t of world.timers.filter((t) => t.at <= ms)) t.run();
+    // Taken out first: a timer set by one that runs waits for the next call.
+    const due = world.timers.filter((t) => t.at <= ms);
     world.timers = world.timers.filter((t) => t.at > ms);
+    for (const t of due) t.run();
   };
   return world;
 }
