@@ -107,6 +107,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
   return {
     win: {
       winPos: w.winPos,
+      sink: w.sink,
       winW: w.winW,
       winH: w.winH,
       unit: w.unit,
