@@ -195,6 +195,10 @@ void hide(const FacilityCall& call, WebWindow& w) {
 void focus(const FacilityCall& call, WebWindow& w) {
   // Shown by the present itself, so the map already carries the user's time.
   gtk_window_present_with_time(w.window, user_choice_time(w.window));
+  // mutter focuses a window mapped with a newer time than the focused one's but may leave it
+  // below that one; it raises a focused window that asks.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk_window != nullptr) gdk_window_raise(gdk_window);
   call.reply.ok(nullptr);
 }
 
