@@ -394,6 +394,15 @@ def desktop(pet, wm, compositor, case):
             drawn = pet_rows(os.path.join(out, "home.png"), rect, rect[1], min(rect[1] + rect[3], SCREEN_H))
             check(drawn, "the pet shows at home")
             head = drawn[0] - (rect[1] + rect[3] - FRAME_H * 3) if drawn else 0
+            # The empty room above the head before the pointer ever went over the pet: a window
+            # manager's frame around the window that never took the window's first input shape
+            # took these clicks (xfwm4 with its compositor on).
+            for corner in ((rect[0] + 20, rect[1] + 30), (rect[0] + rect[2] // 2, rect[1] + 20)):
+                before = catcher.count()
+                point_at(pet, corner, False)
+                xdotool("click", 1)
+                wait_until(lambda before=before: catcher.count() > before,
+                           f"a click on the empty part at {corner} reaches the window below", timeout=20)
             check_clicks(pet, catcher, rect, 3, 1, "at home")
             # The pointer went over the pet and its clicks were the pet's: the focus stayed away.
             check(active_window() != window, "the pet never becomes the active window")
