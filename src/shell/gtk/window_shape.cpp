@@ -114,6 +114,8 @@ cairo_region_t* clip_region(cairo_t* cr) {
   return region;
 }
 
+}  // namespace
+
 // A window manager's frame takes the window's shape only once it hears of it: until then its own
 // background (black) shows where the window has just been cut away. The frames that hold the
 // window exactly (no decorations: a frame, a plate in it) take it with the window's own, as the
@@ -144,6 +146,8 @@ std::vector<Window> frames_holding(Display* display, Window xid) {
   }
   return frames;
 }
+
+namespace {
 
 // The window's bounding shape, set in X alone: GDK's own would also keep the window from painting
 // outside it, so the paint that lets the cut widen would never come. None: not cut.

@@ -109,6 +109,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     win: {
       winPos: w.winPos,
       fixed: w.fixed,
+      sink: w.sink,
       winW: w.winW,
       winH: w.winH,
       unit: w.unit,

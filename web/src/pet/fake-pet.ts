@@ -183,6 +183,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     later: (ms, run) => void world.timers.push({ at: ms, run }),
     every: (ms, run) => void world.repeating.push({ every: ms, run }),
     showStage: () => call("show_stage"),
+    shiftStage: (x, y) => call("shift_stage", { x, y }),
     ask: async (body, title) => {
       world.asked.push(title);
       return true;

@@ -7,7 +7,7 @@ import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
 import { cursorScale, spriteLeft, spriteTop, type DragStart, type Pet } from "./pet";
 import { syncQuiet } from "./quiet";
-import { askPlace, drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
+import { askPlace, drawFrame, moveTo, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
 const DRAG_SLOP = 3;
@@ -188,10 +188,17 @@ export async function pressUp(pet: Pet): Promise<void> {
   // The last move's reading still counts: the drop is where the pointer was let go.
   await inp.dragReadings.last;
   // A drag the window manager carried ends where it put the window: read back below.
-  await inp.dragCarried;
+  const carried = await inp.dragCarried;
   const v = pet.prefs.values;
   if (inp.dragMoved) {
     pet.engine.dragEnded();
+    const shift = { ...pet.w.sink };
+    if (carried && (shift.x !== 0 || shift.y !== 0)) {
+      // The window manager moved the window, and the sprite drawn aside in it with it: the
+      // window now goes where the sprite shows.
+      const at = await pet.win.position();
+      await moveTo(pet, { x: at.x + shift.x, y: at.y + shift.y });
+    }
     await refreshPosition(pet);
     storePosition(pet);
     pet.movement.anchorPerch();

@@ -60,6 +60,14 @@ export interface WindowState {
   moves: number;
   /** The window manager keeps the window where it stands: the page moves nothing by itself. */
   fixed: boolean;
+  /** The place the page last asked for, none before its first move. */
+  asked: Position | null;
+  /**
+   * How far the sprite is drawn from where the window stands: where the window manager keeps the
+   * window inside the work area or the screen, the page draws the sprite where the window was
+   * asked to stand (lower, for a peek), and `winPos` is that place.
+   */
+  sink: Position;
   winScale: number;
   primaryScale: number;
   peeking: boolean;
@@ -143,6 +151,8 @@ export interface PetDeps {
   later(ms: number, run: () => void): void;
   every(ms: number, run: () => void): void;
   showStage(): void;
+  /** Draws the sprite and the bubble this far from their places in the window. */
+  shiftStage(x: number, y: number): void;
   /** Asks a yes-or-no question in a native dialog; true when the user accepts. */
   ask(body: string, title: string, yes: string, no: string): Promise<boolean>;
   engine?: PetEngine;
@@ -188,6 +198,8 @@ export function createPet(deps: PetDeps): Pet {
       winPos: { x: 0, y: 0 },
       moves: 0,
       fixed: false,
+      asked: null,
+      sink: { x: 0, y: 0 },
       winScale: 1,
       primaryScale: 1,
       peeking: false,
