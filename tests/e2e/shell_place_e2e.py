@@ -82,7 +82,7 @@ def case_pet(home):
 
             # The page's own move: done, and not told back to it.
             check_equal(ask(host, "set", "plugin:window|set_position", {"x": 100, "y": 200}),
-                        {"ok": True, "value": None}, "set_position")
+                        {"ok": True, "value": True}, "set_position")
             wait_until(lambda: geometry(window)[:2] == (100, 200), "the window where the page asked")
             time.sleep(0.5)
             pump(host)

@@ -3,8 +3,8 @@
 
     store_e2e.py <tovri executable>
 
-A damaged file is kept beside it with its bytes and the pet starts from the defaults; a file that
-cannot be read is left alone and the pet runs on the defaults.
+A damaged file, and a folder or a pipe in its place, is kept beside it and the pet starts from
+the defaults, storing from then on in a new regular file.
 """
 import os
 import sys
@@ -62,20 +62,29 @@ def case_damaged(pet, name, data, shot):
     check(pet.proc.poll() is None, f"{name}: the pet still runs")
 
 
-def case_unreadable(pet, shot):
-    name = "a folder in place of prefs.json"
-    folder = os.path.join(pet.app_data, "prefs.json")
-    os.makedirs(os.path.join(folder, "inside"))
+def case_not_a_file(pet, name, make, shot):
+    """A folder or a pipe in place of prefs.json is set aside as a damaged file is, and what the
+    pet stores from then on goes to a new regular file."""
+    prefs = os.path.join(pet.app_data, "prefs.json")
+    make(prefs)
     start_and_check_shown(pet, name)
+    kept = wait_until(lambda: kept_files(pet), f"{name}: set aside")
+    check_equal(len(kept), 1, f"{name}: one kept")
     change_color(pet)
-    s = pet.wait_state(lambda s: s.get("prefs", {}).get("color") == "pink", f"{name}: the change in memory")
-    check_equal(s.get("prefs", {}).get("size"), 3, f"{name}: the default size")
-    check(os.path.isdir(os.path.join(folder, "inside")), f"{name}: the folder left alone")
-    check_equal(kept_files(pet), [], f"{name}: nothing kept aside")
+    wait_until(lambda: os.path.isfile(prefs) and pet.prefs().get("color") == "pink",
+               f"{name}: a change stored in a new regular prefs.json")
+    check_equal(pet.prefs().get("size"), None, f"{name}: nothing but what changed since stored")
+    check_equal(kept_files(pet), kept, f"{name}: the kept one stays")
     if shot:
         settle()
-        screenshot(os.path.join(artifacts_dir("store"), "unreadable.png"))
+        screenshot(os.path.join(artifacts_dir("store"), "not-a-file.png"))
     check(pet.proc.poll() is None, f"{name}: the pet still runs")
+
+
+NOT_A_FILE = [
+    ("a folder in place of prefs.json", lambda path: os.makedirs(os.path.join(path, "inside"))),
+    ("a pipe in place of prefs.json", os.mkfifo),
+]
 
 
 def run_one(exe, case):
@@ -95,8 +104,9 @@ def main():
     with Desktop(window_manager=True):
         for i, (name, data) in enumerate(DAMAGED):
             run_one(exe, lambda pet, name=name, data=data, i=i: case_damaged(pet, name, data, i == 0))
-        run_one(exe, lambda pet: case_unreadable(pet, True))
-    cases = len(DAMAGED) + 1
+        for i, (name, make) in enumerate(NOT_A_FILE):
+            run_one(exe, lambda pet, name=name, make=make, i=i: case_not_a_file(pet, name, make, i == 0))
+    cases = len(DAMAGED) + len(NOT_A_FILE)
     if failures:
         print(f"store: {len(failures)} failures in {cases} cases", flush=True)
         sys.exit(1)
