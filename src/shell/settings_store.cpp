@@ -341,12 +341,6 @@ bool save_changed_stores(SettingsStores& stores) {
   return all;
 }
 
-std::vector<std::string_view> store_commands() {
-  std::vector<std::string_view> names{"load"};
-  for (const auto& [name, handler] : open_store_commands()) names.push_back(name);
-  return names;
-}
-
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {
   // Called from the page's channel: whatever goes wrong is the page's rejected reply, never the
   // end of the process.

@@ -170,7 +170,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     later: (ms, run) => void world.timers.push({ at: ms, run }),
     every: (ms, run) => void world.repeating.push({ every: ms, run }),
     showStage: () => call("show_stage"),
-    ask: async (body, title) => {
+    ask: async (_body, title) => {
       world.asked.push(title);
       return true;
     },
