@@ -7,6 +7,7 @@
 #include "agents/agent_files.hpp"
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
+#include "agents/own_hook_entry.hpp"
 #include "json/json_value.hpp"
 #include "platform/console_text.hpp"
 #include "platform/environment_write.hpp"

@@ -1,5 +1,5 @@
 // The image facility's handler: a picture from the page's RGBA bytes, kept until closed.
-#include "shell/gtk/facility_image.hpp"
+#include "shell/descriptors/image.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
