@@ -8,13 +8,14 @@ namespace tovri::gtk {
 
 namespace {
 
-void make_image(const FacilityCall& call) {
-  auto image = image_from_args(call.args);
+void make_image(const FacilityCall& call, const NewImageArgs& args) {
+  auto image = image_from_args(args);
   if (!image) return call.reply.error(image.error());
   call.reply.ok(add_resource(*image));
 }
 
-const ModuleFacilityHandlers IMAGE_HANDLERS{IMAGE_FACILITY, {{"new", make_image}}};
+const ModuleFacilityHandlers IMAGE_HANDLERS{
+    IMAGE_FACILITY, {{"new", with_args<FacilityCall, NewImageArgs, make_image>}}};
 
 }  // namespace
 
