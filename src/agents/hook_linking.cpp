@@ -215,7 +215,7 @@ Status unlink_agent_hooks(const AgentSpec& agent) {
     if (file_info_readable(backup_path(agent.config_path))) {
       return write_json_file(agent.config_path, result, ends_with_line_feed(text));
     }
-    return io_result_text(remove_file(path));
+    return remove_file(path);
   }
   return write_json_file(agent.config_path, result, ends_with_line_feed(text));
 }
