@@ -38,7 +38,8 @@ inline constexpr AgentEvent CODEX_EVENTS[] = {
     {"PermissionRequest", "permission"},
     // Codex caps an Interrupt hook at 3 s and warns on every run about a longer one.
     {"Interrupt", "interrupt", "3"},
-    // A failed model call ends the turn without a Stop.
+    // A failed model call ends the turn without a Stop, unless the repeated request follows.
+    {"PreModelRequest", "request"},
     {"PostModelRequest", "model"},
     {"SessionEnd", "end"},
 };

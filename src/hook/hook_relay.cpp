@@ -4,16 +4,17 @@
 #include <utility>
 
 #include "hook/bounded_json.hpp"
+#include "hook/hook_input.hpp"
 #include "hook/hook_message.hpp"
 #include "hook/hook_port_file.hpp"
 #include "hook/hook_signal.hpp"
+#include "hook/remembered_title.hpp"
 #include "hook/title_memo.hpp"
 #include "hook/transcript_title.hpp"
 #include "platform/listener_owner.hpp"
 #include "platform/loopback_socket.hpp"
 #include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"
-#include "platform/standard_input.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
@@ -80,14 +81,14 @@ nlohmann::json hook_payload(std::string_view input) {
 std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload,
                                       const std::filesystem::path& memo_file) {
   if (agent != "claude") return std::nullopt;
+  if (!memo_file.empty()) return remembered_title(payload, memo_file, true);
   // Current Claude Code sends a conversation's custom title itself.
   if (const auto* named = string_member(payload, "session_title");
       named != nullptr && !is_blank(*named))
     return *named;
   const auto* transcript = string_member(payload, "transcript_path");
   if (transcript == nullptr) return std::nullopt;
-  if (memo_file.empty()) return transcript_title(path_from_utf8(*transcript));
-  return transcript_title(path_from_utf8(*transcript), memo_file);
+  return transcript_title(path_from_utf8(*transcript));
 }
 
 std::optional<nlohmann::json> hook_message_for(std::string_view agent, std::string_view event,
@@ -106,15 +107,17 @@ void relay_hook_event(std::string_view agent, std::string_view event, std::strin
   // The transcript can be large: it is only read once a pet has taken the connection.
   auto pet = connect_to_pet(port_file);
   if (!pet) return;
-  const auto title = shows_caption(*signal)
-                         ? hook_title(agent, payload, title_memo_beside(port_file))
-                         : std::nullopt;
+  // Claude Code sends a conversation's title only with some events: the memo keeps it for the
+  // others, so even the relays that show no caption bring it up to date.
+  const auto title = agent == "claude" ? remembered_title(payload, title_memo_beside(port_file),
+                                                          shows_caption(*signal))
+                                       : std::nullopt;
   send_hook_message(*pet, build_hook_message(agent, *signal, payload, title));
 }
 
 void run_hook_relay(std::string_view agent, std::string_view event) {
   try {
-    const std::string input = read_standard_input(MAX_HOOK_INPUT_BYTES);
+    const std::string input = read_hook_input(MAX_HOOK_INPUT_BYTES);
     relay_hook_event(agent, event, input, hook_port_path());
   } catch (...) {
     // The agent waits for us: whatever went wrong, end quietly.

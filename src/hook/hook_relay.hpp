@@ -17,8 +17,9 @@ inline constexpr std::size_t MAX_PAYLOAD_DEPTH = 256;
 // not JSON, or nested deeper than MAX_PAYLOAD_DEPTH.
 nlohmann::json hook_payload(std::string_view input);
 
-// The conversation title for the agent `claude`, from the payload's `transcript_path`; with a
-// memo file, only what the transcript gained since the last search of it is searched.
+// The conversation title for the agent `claude`: the payload's `session_title`, else the title
+// of its `transcript_path`; with a memo file, also the title remembered for the session, and only
+// what the transcript gained since the last search of it is searched.
 std::optional<std::string> hook_title(std::string_view agent, const nlohmann::json& payload,
                                       const std::filesystem::path& memo_file = {});
 

@@ -12,6 +12,15 @@ const std::string* string_member(const nlohmann::json& payload, const char* key)
   return it->get_ptr<const std::string*>();
 }
 
+std::optional<long long> attempt_number(const nlohmann::json& payload) {
+  if (!payload.is_object()) return std::nullopt;
+  auto it = payload.find("attempt_number");
+  if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
+  const long long n = it->get<long long>();
+  if (n < 1) return std::nullopt;
+  return n;
+}
+
 bool ends_with_question(std::string_view message) {
   std::size_t end = message.size();
   while (end > 0) {
@@ -59,11 +68,23 @@ std::optional<PetSignal> hook_signal(std::string_view event, const nlohmann::jso
   }
   if (event == "end") return PetSignal{"stopped", std::nullopt};
   if (event == "model") {
-    // Codex after each model call; a failed or cancelled one ends the turn without a Stop.
+    // Codex after each model call. A failed one is retried or ends the turn without a Stop:
+    // which, the pet learns from what follows (a `retry`), so it goes as `failed` with its attempt.
     const std::string* status = string_member(payload, "status");
     if (status == nullptr) return std::nullopt;
-    if (*status == "failed") return PetSignal{"error", std::nullopt};
+    if (*status == "failed") {
+      auto attempt = attempt_number(payload);
+      return PetSignal{
+          "failed", attempt ? std::optional<std::string>(std::to_string(*attempt)) : std::nullopt};
+    }
     if (*status == "cancelled") return PetSignal{"stopped", std::nullopt};
+    return std::nullopt;
+  }
+  if (event == "request") {
+    // Codex before each model call: only a repeated attempt says something (the last failure
+    // was not the end).
+    auto attempt = attempt_number(payload);
+    if (attempt && *attempt > 1) return PetSignal{"retry", std::nullopt};
     return std::nullopt;
   }
   return std::nullopt;

@@ -8,8 +8,11 @@
 namespace tovri {
 
 struct PetSignal {
-  std::string signal;                 // start, done, ask, error, permission, choose, stopped
-  std::optional<std::string> detail;  // the failure kind, for `error` only
+  // start, done, ask, error, permission, choose, stopped; for the pet's hold-back alone,
+  // `failed` (a model call that may be retried) and `retry` (it is).
+  std::string signal;
+  // The failure kind for `error`; the attempt's number for `failed`.
+  std::optional<std::string> detail;
 };
 
 // Nothing when the event sends no message.
@@ -17,6 +20,9 @@ std::optional<PetSignal> hook_signal(std::string_view event, const nlohmann::jso
 
 // Whether an assistant's last message ends by asking the user something.
 bool ends_with_question(std::string_view message);
+
+// The payload's `attempt_number` when it is a whole number from 1, else nothing.
+std::optional<long long> attempt_number(const nlohmann::json& payload);
 
 // The payload's member when it is a string, else nothing.
 const std::string* string_member(const nlohmann::json& payload, const char* key);

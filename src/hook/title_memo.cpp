@@ -32,6 +32,11 @@ bool storable_text(const std::string& text, std::size_t max_bytes) {
   return text.size() <= max_bytes && is_valid_utf8(text);
 }
 
+bool storable(const SessionTitle& entry) {
+  return !entry.session.empty() && storable_text(entry.session, MAX_TITLE_MEMO_SESSION_BYTES) &&
+         storable_text(entry.title, MAX_TITLE_MEMO_TITLE_BYTES);
+}
+
 bool storable(const TitleMemoEntry& entry) {
   const auto title_ok = [](const std::optional<std::string>& title) {
     return !title || storable_text(*title, MAX_TITLE_MEMO_TITLE_BYTES);
@@ -71,6 +76,36 @@ std::optional<TitleMemoEntry> read_entry(const json& value) {
   return entry;
 }
 
+std::optional<SessionTitle> read_session(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  const auto session = value.find("session");
+  const auto title = value.find("title");
+  if (session == value.end() || !session->is_string() || title == value.end() ||
+      !title->is_string())
+    return std::nullopt;
+  SessionTitle entry{session->get<std::string>(), title->get<std::string>()};
+  if (!storable(entry)) return std::nullopt;
+  return entry;
+}
+
+// Each list newest first and one entry per key: the first one of a key counts.
+template <typename Entry, typename Read, typename Key>
+std::vector<Entry> read_list(const json& memo, const char* name, std::size_t limit, Read read,
+                             Key key) {
+  std::vector<Entry> out;
+  const auto list = memo.find(name);
+  if (list == memo.end() || !list->is_array()) return out;
+  for (const json& item : *list) {
+    if (out.size() == limit) break;
+    auto entry = read(item);
+    if (!entry) continue;
+    const bool known =
+        std::any_of(out.begin(), out.end(), [&](const Entry& e) { return key(e) == key(*entry); });
+    if (!known) out.push_back(std::move(*entry));
+  }
+  return out;
+}
+
 json title_value(const std::optional<std::string>& title) {
   return title ? json(*title) : json(nullptr);
 }
@@ -86,23 +121,16 @@ TitleMemo parse_title_memo(std::string_view text) {
   if (!is_valid_utf8(text)) return memo;
   const auto value = parse_bounded_json(text, MEMO_DEPTH);
   if (!value || !value->is_object()) return memo;
-  const auto entries = value->find("transcripts");
-  if (entries == value->end() || !entries->is_array()) return memo;
-  for (const json& item : *entries) {
-    if (memo.size() == MAX_TITLE_MEMO_ENTRIES) break;
-    auto entry = read_entry(item);
-    if (!entry) continue;
-    // The newest entry of a path counts.
-    const bool known = std::any_of(memo.begin(), memo.end(),
-                                   [&](const TitleMemoEntry& e) { return e.path == entry->path; });
-    if (!known) memo.push_back(std::move(*entry));
-  }
+  memo.transcripts = read_list<TitleMemoEntry>(*value, "transcripts", MAX_TITLE_MEMO_ENTRIES,
+                                               read_entry, [](auto& e) { return e.path; });
+  memo.sessions = read_list<SessionTitle>(*value, "sessions", MAX_TITLE_MEMO_SESSIONS, read_session,
+                                          [](auto& e) { return e.session; });
   return memo;
 }
 
 std::string title_memo_text(const TitleMemo& memo) {
   json entries = json::array();
-  for (const TitleMemoEntry& entry : memo) {
+  for (const TitleMemoEntry& entry : memo.transcripts) {
     json item = {{"path", entry.path},
                  {"device", entry.identity.device},
                  {"inode", entry.identity.file},
@@ -112,9 +140,12 @@ std::string title_memo_text(const TitleMemo& memo) {
                  {"generated", title_value(entry.titles.generated)}};
     entries.push_back(std::move(item));
   }
+  json sessions = json::array();
+  for (const SessionTitle& entry : memo.sessions)
+    sessions.push_back({{"session", entry.session}, {"title", entry.title}});
   // Entries are checked for UTF-8 before they get here; replacing is only a guard against a throw.
-  return json{{"transcripts", std::move(entries)}}.dump(-1, ' ', false,
-                                                        json::error_handler_t::replace) +
+  return json{{"transcripts", std::move(entries)}, {"sessions", std::move(sessions)}}.dump(
+             -1, ' ', false, json::error_handler_t::replace) +
          '\n';
 }
 
@@ -139,24 +170,51 @@ std::optional<std::uint64_t> transcript_fingerprint(const ByteSource& transcript
 const TitleMemoEntry* matching_title_memo_entry(const TitleMemo& memo, std::string_view path,
                                                 const FileIdentity& identity,
                                                 const ByteSource& transcript) {
-  const auto it = std::find_if(memo.begin(), memo.end(),
+  const auto it = std::find_if(memo.transcripts.begin(), memo.transcripts.end(),
                                [&](const TitleMemoEntry& e) { return e.path == path; });
-  if (it == memo.end() || it->identity != identity || it->end > transcript.size()) return nullptr;
+  if (it == memo.transcripts.end() || it->identity != identity || it->end > transcript.size())
+    return nullptr;
   const auto fingerprint = transcript_fingerprint(transcript, it->end);
   if (!fingerprint || *fingerprint != it->fingerprint) return nullptr;
   return &*it;
 }
 
-void remember_title_memo_entry(TitleMemo& memo, TitleMemoEntry entry) {
-  const auto old = std::find_if(memo.begin(), memo.end(),
-                                [&](const TitleMemoEntry& e) { return e.path == entry.path; });
-  if (old != memo.end()) {
+namespace {
+
+// Puts the entry first in place of the one of the same key; see remember_title_memo_entry.
+template <typename Entry, typename Key>
+void remember(std::vector<Entry>& list, Entry entry, std::size_t limit, Key key) {
+  const auto old =
+      std::find_if(list.begin(), list.end(), [&](const Entry& e) { return key(e) == key(entry); });
+  if (old != list.end()) {
     if (*old == entry) return;
-    memo.erase(old);
+    list.erase(old);
   }
   if (!storable(entry)) return;
-  memo.insert(memo.begin(), std::move(entry));
-  if (memo.size() > MAX_TITLE_MEMO_ENTRIES) memo.resize(MAX_TITLE_MEMO_ENTRIES);
+  list.insert(list.begin(), std::move(entry));
+  if (list.size() > limit) list.resize(limit);
+}
+
+}  // namespace
+
+void remember_title_memo_entry(TitleMemo& memo, TitleMemoEntry entry) {
+  remember(memo.transcripts, std::move(entry), MAX_TITLE_MEMO_ENTRIES,
+           [](const TitleMemoEntry& e) -> const std::string& { return e.path; });
+}
+
+void remember_session_title(TitleMemo& memo, SessionTitle entry) {
+  remember(memo.sessions, std::move(entry), MAX_TITLE_MEMO_SESSIONS,
+           [](const SessionTitle& e) -> const std::string& { return e.session; });
+}
+
+void forget_session_title(TitleMemo& memo, std::string_view session) {
+  std::erase_if(memo.sessions, [&](const SessionTitle& e) { return e.session == session; });
+}
+
+const std::string* remembered_session_title(const TitleMemo& memo, std::string_view session) {
+  const auto it = std::find_if(memo.sessions.begin(), memo.sessions.end(),
+                               [&](const SessionTitle& e) { return e.session == session; });
+  return it == memo.sessions.end() ? nullptr : &it->title;
 }
 
 TitleMemo read_title_memo(const std::filesystem::path& file) {

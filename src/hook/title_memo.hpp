@@ -1,6 +1,8 @@
 #pragma once
-// What the relay remembers of the transcripts it searched lately, so that the next hook of a
-// conversation searches only the lines appended since: a small JSON file in the data folder.
+// What the relay remembers of the conversations it told of lately: how far it searched each
+// transcript, so that the next hook of a conversation searches only the lines appended since, and
+// the title Claude Code sent for a conversation, for the events that come without it. A small
+// JSON file in the data folder.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +20,14 @@ namespace tovri {
 inline constexpr std::size_t MAX_TITLE_MEMO_ENTRIES = 32;
 inline constexpr std::size_t MAX_TITLE_MEMO_PATH_BYTES = 4096;
 inline constexpr std::size_t MAX_TITLE_MEMO_TITLE_BYTES = 1024;
+inline constexpr std::size_t MAX_TITLE_MEMO_SESSIONS = 32;
+inline constexpr std::size_t MAX_TITLE_MEMO_SESSION_BYTES = 256;
 // Every entry at its largest, each byte escaped as \u00XX, fits.
 inline constexpr std::size_t MAX_TITLE_MEMO_BYTES = 2 * 1024 * 1024;
 static_assert(MAX_TITLE_MEMO_ENTRIES *
-                      (6 * (MAX_TITLE_MEMO_PATH_BYTES + 2 * MAX_TITLE_MEMO_TITLE_BYTES) + 512) <=
+                          (6 * (MAX_TITLE_MEMO_PATH_BYTES + 2 * MAX_TITLE_MEMO_TITLE_BYTES) + 512) +
+                      MAX_TITLE_MEMO_SESSIONS *
+                          (6 * (MAX_TITLE_MEMO_SESSION_BYTES + MAX_TITLE_MEMO_TITLE_BYTES) + 64) <=
                   MAX_TITLE_MEMO_BYTES,
               "a full memo must stay readable");
 
@@ -35,8 +41,18 @@ struct TitleMemoEntry {
   bool operator==(const TitleMemoEntry&) const = default;
 };
 
-// Newest first, one entry per path, at most MAX_TITLE_MEMO_ENTRIES.
-using TitleMemo = std::vector<TitleMemoEntry>;
+// The title Claude Code sent for a conversation, by its session id.
+struct SessionTitle {
+  std::string session;
+  std::string title;
+  bool operator==(const SessionTitle&) const = default;
+};
+
+struct TitleMemo {
+  std::vector<TitleMemoEntry> transcripts;  // newest first, one per path, MAX_TITLE_MEMO_ENTRIES
+  std::vector<SessionTitle> sessions;  // newest first, one per session, MAX_TITLE_MEMO_SESSIONS
+  bool operator==(const TitleMemo&) const = default;
+};
 
 // The memo lives beside the hook-port file, in the data folder.
 std::filesystem::path title_memo_beside(const std::filesystem::path& hook_port_file);
@@ -60,6 +76,14 @@ const TitleMemoEntry* matching_title_memo_entry(const TitleMemo& memo, std::stri
 // entry already there as it is stays where it is, so a search that found nothing new changes
 // nothing; one that cannot be stored (a value too long, not UTF-8) only removes the older one.
 void remember_title_memo_entry(TitleMemo& memo, TitleMemoEntry entry);
+
+// The same for a session's title: first in place of the session's older one, the oldest dropped
+// past the limit; one that cannot be stored (too long, not UTF-8, an empty session) only removes
+// the older one.
+void remember_session_title(TitleMemo& memo, SessionTitle entry);
+void forget_session_title(TitleMemo& memo, std::string_view session);
+// The title remembered for the session, if any.
+const std::string* remembered_session_title(const TitleMemo& memo, std::string_view session);
 
 // The file's entries; none when it is missing, too large, a link or anything but a regular file.
 TitleMemo read_title_memo(const std::filesystem::path& file);

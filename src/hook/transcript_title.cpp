@@ -4,8 +4,6 @@
 #include <array>
 
 #include "hook/bounded_json.hpp"
-#include "hook/title_memo.hpp"
-#include "platform/path_text.hpp"
 #include "platform/regular_file.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -26,35 +24,6 @@ std::optional<std::string> string_field(std::string_view line, const char* field
   auto it = value->find(field);
   if (it == value->end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
-}
-
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(RegularFile file) : file_(std::move(file)) {}
-  std::uint64_t size() const override { return file_.size(); }
-  bool read_at(std::uint64_t offset, char* out, std::size_t count) const override {
-    return file_.read_at(offset, out, count);
-  }
-
- private:
-  RegularFile file_;
-};
-
-// Just after the last line feed in [from, to), or `from` when there is none. Most transcripts end
-// in one, so the first read is small.
-std::optional<std::uint64_t> lines_end(const ByteSource& source, std::uint64_t from,
-                                       std::uint64_t to) {
-  char buf[64 * 1024];
-  std::size_t step = 4096;
-  while (to > from) {
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, step));
-    if (!source.read_at(to - n, buf, n)) return std::nullopt;
-    const std::size_t nl = std::string_view(buf, n).rfind('\n');
-    if (nl != std::string_view::npos) return to - n + nl + 1;
-    to -= n;
-    step = std::min(step * 2, sizeof buf);
-  }
-  return from;
 }
 
 }  // namespace
@@ -121,46 +90,6 @@ std::optional<std::string> transcript_title(const std::filesystem::path& transcr
   auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
   if (!file) return std::nullopt;
   return transcript_title_in(FileSource(std::move(*file)));
-}
-
-std::optional<std::string> transcript_title(const std::filesystem::path& transcript,
-                                            const std::filesystem::path& memo_file) {
-  auto file = RegularFile::open(transcript, MAX_TRANSCRIPT_BYTES, Links::follow);
-  if (!file) return std::nullopt;
-  const FileIdentity identity = file->identity();
-  const FileSource source(std::move(*file));
-  const std::uint64_t size = source.size();
-  const std::string path = path_to_utf8(transcript);
-
-  const TitleMemo before = read_title_memo(memo_file);
-  TranscriptTitles known;
-  std::uint64_t start = 0;
-  std::optional<std::uint64_t> fingerprint;
-  if (const auto* entry = matching_title_memo_entry(before, path, identity, source)) {
-    known = entry->titles;
-    start = entry->end;
-    fingerprint = entry->fingerprint;
-  }
-  const auto end = lines_end(source, start, size);
-  if (!end) return std::nullopt;
-  const auto added = transcript_titles_in(SourceRange(source, start, *end));
-  if (!added) return std::nullopt;
-  known = merged_titles(*added, known);
-  // A last line without a line feed is still being written: searched, but not remembered.
-  TranscriptTitles titles = known;
-  if (*end < size) {
-    const auto unfinished = transcript_titles_in(SourceRange(source, *end, size));
-    if (!unfinished) return std::nullopt;
-    titles = merged_titles(*unfinished, known);
-  }
-
-  if (!fingerprint || *end != start) fingerprint = transcript_fingerprint(source, *end);
-  if (fingerprint) {
-    TitleMemo memo = before;
-    remember_title_memo_entry(memo, {path, identity, *end, *fingerprint, std::move(known)});
-    if (memo != before) write_title_memo(memo_file, memo);
-  }
-  return chosen_title(titles);
 }
 
 }  // namespace tovri

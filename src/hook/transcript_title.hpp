@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hook/marked_lines.hpp"
+#include "platform/regular_file.hpp"
 
 namespace tovri {
 
@@ -49,9 +51,18 @@ std::optional<std::string> transcript_title_in(const ByteSource& transcript,
 // MAX_TRANSCRIPT_BYTES.
 std::optional<std::string> transcript_title(const std::filesystem::path& transcript);
 
-// The same, searching only what was appended since the search that `memo_file` remembers for
-// this path (a full search when it remembers none that still holds), and remembering this one.
-std::optional<std::string> transcript_title(const std::filesystem::path& transcript,
-                                            const std::filesystem::path& memo_file);
+// A regular file, searched where it is.
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(RegularFile file) : file_(std::move(file)) {}
+  std::uint64_t size() const override { return file_.size(); }
+  const FileIdentity& identity() const { return file_.identity(); }
+  bool read_at(std::uint64_t offset, char* out, std::size_t count) const override {
+    return file_.read_at(offset, out, count);
+  }
+
+ private:
+  RegularFile file_;
+};
 
 }  // namespace tovri

@@ -61,7 +61,7 @@ bool handle_hook_line(std::string_view line, std::string_view token, const Event
     if (!env_var("TOVRI_DEBUG_DIR")) return false;
     (void)emit_json_to_pet(app, "debug", message);
   } else if (batch != nullptr) {
-    batch->add(std::move(message));
+    batch->add(std::move(message), HookClock::now());
   } else {
     // Without a pet window there is nobody to tell.
     (void)emit_json_to_pet(app, "agent", message);

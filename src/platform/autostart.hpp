@@ -10,9 +10,10 @@
 namespace tovri {
 
 struct AutostartTarget {
-  std::string identifier;    // names the Linux entry file
-  std::string product_name;  // the entry's name; the Windows value's name
+  std::string identifier;    // names the Linux entry file and its icon
+  std::string product_name;  // the Windows value's name; the entry's name without `entry_name`
   std::filesystem::path program;
+  std::string entry_name = {};  // the Linux entry's name, in the language the user reads
 };
 
 // Success, or the error text for the user.

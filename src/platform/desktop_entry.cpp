@@ -106,15 +106,15 @@ std::string desktop_exec_value(std::string_view program) {
   return escape_string_value(quoted);
 }
 
-std::string autostart_desktop_entry(std::string_view name, std::string_view program) {
+std::string autostart_desktop_entry(std::string_view name, std::string_view program,
+                                    std::string_view icon) {
+  // TryExec is a plain string, not quoted as Exec is.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
          "Name=" +
-         escape_string_value(name) +
-         "\n"
-         "Exec=" +
-         desktop_exec_value(program) +
+         escape_string_value(name) + "\nIcon=" + escape_string_value(icon) +
+         "\nTryExec=" + escape_string_value(program) + "\nExec=" + desktop_exec_value(program) +
          "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";

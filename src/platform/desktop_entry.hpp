@@ -11,8 +11,10 @@ namespace tovri {
 // spaces, quotes, `$`, backslashes or `%` runs that program and nothing else.
 std::string desktop_exec_value(std::string_view program);
 
-// The whole entry file for launch at login.
-std::string autostart_desktop_entry(std::string_view name, std::string_view program);
+// The whole entry file for launch at login: named `name`, with the theme icon `icon`, and
+// skipped by the desktop once `program` is gone (TryExec).
+std::string autostart_desktop_entry(std::string_view name, std::string_view program,
+                                    std::string_view icon);
 
 struct DesktopEntryFacts {
   std::optional<std::string> program;  // the first word of Exec, unquoted; none when unreadable

@@ -49,7 +49,8 @@ class FileLock {
 };
 
 // Waits until no other process holds the lock of the file at `path` (created owner-only when
-// missing, never through a link planted at its name), then takes it.
+// missing, never through a link planted at its name), then takes it. The holder may remove the
+// file while it holds the lock: the lock is always of the file at that name.
 FileLock lock_file(const std::filesystem::path& path);
 
 }  // namespace tovri

@@ -1,11 +1,18 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
-#include <string>
 
 namespace tovri {
 
-// Reads standard input to its end as bytes, never more than `limit`; a read error ends the
-// reading and keeps what came before it.
-std::string read_standard_input(std::size_t limit);
+// What one read of standard input gave.
+struct InputPiece {
+  std::size_t bytes = 0;  // read into the buffer
+  bool ended = false;     // the input's end, a read error, or no standard input at all
+};
+
+// Waits at most `wait` for standard input to have bytes, then reads what it has, at most `count`
+// of them. Nothing read and not ended: nothing came in time. A console is a person at a keyboard,
+// never an agent's payload: on Windows it counts as ended at once.
+InputPiece read_standard_input_some(char* out, std::size_t count, std::chrono::milliseconds wait);
 
 }  // namespace tovri

@@ -152,11 +152,18 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
   const auto status = std::filesystem::symlink_status(file, ec);
   if (status.type() != std::filesystem::file_type::not_found) {
     if (ec) return failure("cannot read the store file " + name + ": " + ec.message());
+    // A pipe, a device or a folder (or a link to one) can hold no store: left there, every later
+    // save would fail on it, so it is set aside as a damaged file is and the store starts anew.
+    std::error_code target_ec;
+    const auto target = std::filesystem::status(file, target_ec).type();
+    const bool no_store = !target_ec && target != std::filesystem::file_type::regular &&
+                          target != std::filesystem::file_type::not_found;
     // A read error is refused, and the file left alone: starting empty would write over it.
     // Never waits on a pipe nor reads a device without end; another user's file is damaged.
-    auto read =
-        read_regular_file_reporting(file, MAX_STORE_FILE_BYTES, Links::follow, Ownership::own);
-    if (!read.bytes && read.problem != FileProblem::not_own) {
+    auto read = no_store ? RegularRead{std::nullopt, FileProblem::not_regular}
+                         : read_regular_file_reporting(file, MAX_STORE_FILE_BYTES, Links::follow,
+                                                       Ownership::own);
+    if (!read.bytes && !no_store && read.problem != FileProblem::not_own) {
       const Error error =
           read.problem == FileProblem::unreadable
               ? os_failure(read.os_code,

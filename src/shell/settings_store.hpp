@@ -45,7 +45,8 @@ struct StoreAnswer {
 // letters, digits, ".", "_" and "-", not starting with ".") and gives the store's
 // id; loading a file that is open already gives its id again. A file that cannot be read is
 // refused and left alone; a damaged one (not UTF-8, not a JSON object, nested deeper than
-// MAX_JSON_DEPTH) is kept as "<name>.damaged-<time>" and the store starts empty.
+// MAX_JSON_DEPTH), or anything there that is not a regular file (a pipe, a device, a folder), is
+// kept as "<name>.damaged-<time>" and the store starts empty.
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args);
 
 // Writes the store's file when it changed since it was last written; the error text on failure.

@@ -58,6 +58,12 @@ void answer_start(Socket& client, const std::function<void(SecondStart)>& on_sta
   on_start(std::move(*start));
 }
 
+std::filesystem::path lock_path_of(const std::filesystem::path& socket) {
+  std::filesystem::path lock = socket;
+  lock += ".lock";
+  return lock;
+}
+
 }  // namespace
 
 std::filesystem::path single_instance_socket_path(const std::string& identifier,
@@ -79,9 +85,7 @@ SingleInstanceClaim claim_single_instance(const std::filesystem::path& socket,
   std::optional<Socket> running;
   {
     // Two starts at once: the lock lets one of them decide at a time.
-    std::filesystem::path lock_path = socket;
-    lock_path += ".lock";
-    const FileLock lock = lock_file(lock_path);
+    const FileLock lock = lock_file(lock_path_of(socket));
     running = connect_local_socket(socket);
     if (!running) {
       // Nobody listens: a socket file left there belongs to an instance that is gone.
@@ -116,7 +120,11 @@ void serve_second_starts(const std::shared_ptr<SingleInstance>& listener,
 void release_single_instance(const std::shared_ptr<SingleInstance>& listener) {
   if (!listener || listener->stopped.exchange(true)) return;
   std::error_code ec;
+  // Under the lock, so a start deciding at that moment sees either both or neither.
+  const auto lock_path = lock_path_of(listener->path);
+  const FileLock lock = lock_file(lock_path);
   std::filesystem::remove(listener->path, ec);
+  if (lock.held()) std::filesystem::remove(lock_path, ec);
   shut_down_socket(listener->socket);
 }
 

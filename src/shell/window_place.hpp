@@ -7,6 +7,7 @@
 // window manager's decorations included), the client rectangle the window's own area.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tovri {
@@ -148,5 +149,12 @@ class WindowPlace {
   bool followed_ = false;  // a move asked for was seen done
   bool refused_ = false;   // the window was seen short of a move asked for, or put elsewhere
 };
+
+// The X window managers of Wayland compositors that never put an X program's window where it asks
+// (wlroots' own, weston's): a move request gets a place of their choosing (sway centres the
+// window again), so none is sent there. Told by the name the window manager gives itself.
+inline bool manager_ignores_moves(std::string_view name) {
+  return name == "wlroots wm" || name == "Weston WM";
+}
 
 }  // namespace tovri

@@ -7,6 +7,8 @@ What a turn gets is picked by a word in the user's last prompt:
   PERMIT    a shell tool call that needs the user's permission
   CHOOSE    a choice (Claude's AskUserQuestion tool; Codex's request_user_input)
   FAIL      HTTP 500                  CUT       a stream cut off in the middle
+  FLAKY     HTTP 500 the first time a request is sent; sent again, a plain answer that starts
+            after RETRY_PAUSE seconds, so the agent can be watched while it retries
   SLOW      a stream that starts and then waits (to be interrupted)
 A turn that sends a tool's result back gets a plain answer.
 
@@ -21,8 +23,20 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 PLAIN_TEXT = "All good, nothing more to do."
 QUESTION_TEXT = "Which file should I open next?"
 SLOW_SECONDS = 60
+RETRY_PAUSE = 2
 # Where each request is written as a line, to look at by hand (STAND_IN_LOG).
 LOG_FILE = os.environ.get("STAND_IN_LOG")
+# The FLAKY requests seen once: a retry sends the same conversation again.
+_seen = set()
+_seen_lock = threading.Lock()
+
+
+def _first_time(body):
+    key = json.dumps(body.get("messages") or body.get("input"), sort_keys=True)
+    with _seen_lock:
+        first = key not in _seen
+        _seen.add(key)
+    return first
 
 
 def _texts(content):
@@ -57,7 +71,7 @@ def _codex_kind(body):
 
 def _kind_of(text):
     # The last word given wins: an earlier prompt may still be quoted in the same message.
-    found = [(text.rfind(w), w) for w in ("PLAIN", "QUESTION", "PERMIT", "CHOOSE", "FAIL", "CUT", "SLOW")]
+    found = [(text.rfind(w), w) for w in ("PLAIN", "QUESTION", "PERMIT", "CHOOSE", "FAIL", "CUT", "SLOW", "FLAKY")]
     at, word = max(found)
     return word.lower() if at >= 0 else "plain"
 
@@ -123,6 +137,11 @@ class _Handler(BaseHTTPRequestHandler):
     def _claude(self, body):
         # Side requests (titles, summaries) carry no tools: a short plain answer serves them.
         kind = _claude_kind(body) if body.get("tools") else "plain"
+        if kind == "flaky":
+            kind = "fail" if _first_time(body) else "retried"
+        if kind == "retried":
+            time.sleep(RETRY_PAUSE)
+            kind = "plain"
         if kind == "fail":
             self._json(500, {"type": "error", "error": {"type": "api_error", "message": "stand-in failure"}})
             return
@@ -178,6 +197,11 @@ class _Handler(BaseHTTPRequestHandler):
 
     def _codex(self, body):
         kind = _codex_kind(body)
+        if kind == "flaky":
+            kind = "fail" if _first_time(body) else "retried"
+        if kind == "retried":
+            time.sleep(RETRY_PAUSE)
+            kind = "plain"
         if kind == "fail":
             self._json(500, {"error": {"message": "stand-in failure", "type": "server_error"}})
             return

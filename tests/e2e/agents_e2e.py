@@ -1,10 +1,13 @@
-"""The pet with the real Claude Code and Codex (pinned in tests/agents, installed by scripts/setup),
+"""The pet with the real Claude Code and Codex (pinned in tests/agents, installed by scripts/setup --tests),
 run against loopback stand-ins of their model services, the interactive UIs driven in tmux.
 
 The agents' files start as a user left them: their own hooks (a recorder that logs each event
 with its time) around the pet's entries of an older table. The pet's start-up brings those up to
 today's table in place; each case then checks the pet's debug dump against the recorder's log:
-the right bubble within a second of the event, its caption, and the thinking dots ended. Last,
+the right bubble within a second of the event, its caption, and the thinking dots ended. Each
+agent also meets a model that fails once and then answers, one that fails on every try and one
+that answers at once: exactly the bubbles expected, the dots on while it retries, the done
+counted. Last,
 the executable moves and the start-up relinks; the user's own hooks still run (for Codex, they
 stay trusted).
 
@@ -34,6 +37,13 @@ PROJECT = "tovri-demo"
 API_KEY = "sk-ant-stand-in-0123456789abcdefghijkl"
 # The pet speaks Korean here (LANG=ko_KR.UTF-8).
 DONE, ASK, CHOOSE, PERMISSION = "다 됐어요", "답을 기다려요", "골라 주세요", "허락이 필요해요"
+# Codex's tries of a failing model call (its first and the retries), 200 ms doubled apart.
+CODEX_RETRIES = 2
+# How long the pet waits for Codex's retry after a failed attempt (the listener's failure_grace).
+def codex_grace(attempt):
+    return 3.0 + 0.22 * 2 ** (min(attempt, 7) - 1)
+
+
 BUSY, OTHER_ERROR = "서버가 바빠요. 잠시 뒤에 다시 해요", "문제가 생겨서 멈췄어요"
 # What an older pet linked: the events of its table and their arguments.
 OLD_TABLE = {
@@ -104,6 +114,17 @@ class World:
         key = self.key(record)
         self.pet.wait_state(lambda s: (key in s.get("working", [])) == working,
                             f"{what}: thinking dots {'running' if working else 'ended'}")
+
+    def wait_shown(self, what, text, at, window):
+        """The bubble `text` said within `window` seconds after the time `at`."""
+        def shown(state):
+            return [b for b in state.get("said", []) if b["text"] == text and at * 1000 - 1000 <= b["ms"]
+                    <= (at + window) * 1000 + self.relay_start_ms]
+
+        self.pet.wait_state(shown, f"{what}: {text!r} within {window:.1f} s")
+
+    def done_count(self):
+        return self.pet.state().get("stats", {}).get("today", {}).get("aiDone", 0)
 
     def bubbles_after(self, mark):
         """The bubbles said after number `mark` (`pet.said_count()` taken once the step before
@@ -238,7 +259,7 @@ def claude_setup(pet, w):
         "customApiKeyResponses": {"approved": [API_KEY[-20:]], "rejected": []},
         "projects": {w.project: {"hasTrustDialogAccepted": True, "hasCompletedProjectOnboarding": True}},
     })
-    w.env.update({"ANTHROPIC_BASE_URL": w.url, "ANTHROPIC_API_KEY": API_KEY, "CLAUDE_CODE_MAX_RETRIES": "0",
+    w.env.update({"ANTHROPIC_BASE_URL": w.url, "ANTHROPIC_API_KEY": API_KEY, "CLAUDE_CODE_MAX_RETRIES": "1",
                   "DISABLE_AUTOUPDATER": "1", "CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC": "1"})
 
 
@@ -268,6 +289,46 @@ def claude_turn(w, what, prompt, event, text, match=lambda p: True):
     return record
 
 
+def claude_retries(w):
+    """`claude -p` with a model that answers at once (twice in a row), one that fails once and
+    answers its retry (Claude Code retries by itself and tells its hooks nothing of it), and one
+    that fails on every try: exactly the bubbles expected, the dots, the dones counted."""
+    since, mark, done = len(w.records()), w.pet.said_count(), w.done_count()
+    for n in range(2):
+        record = claude_turn(w, f"claude at once {n}", "say PLAIN", "Stop", DONE)
+        w.check_dots(f"claude at once {n}", record, working=False)
+        w.wait_event(since, "SessionEnd", f"claude at once {n}")
+        since = len(w.records())
+    check_equal(w.bubbles_after(mark), [DONE, DONE], "claude at once: the bubbles")
+    check_equal(w.done_count(), done + 2, "claude at once: both dones counted")
+
+    mark, done = w.pet.said_count(), w.done_count()
+    proc = claude_print(w, "say FLAKY")
+    started = w.wait_event(since, "UserPromptSubmit", "claude retried")
+    # The stand-in answers the retry only after a pause: the dots run meanwhile.
+    w.check_dots("claude retried, while it retries", started, working=True)
+    record = w.wait_event(since, "Stop", "claude retried")
+    w.check_bubble("claude retried", record, DONE, claude_caption(record))
+    w.check_dots("claude retried", record, working=False)
+    proc.wait(timeout=60)
+    w.wait_event(since, "SessionEnd", "claude retried")
+    check_equal(w.bubbles_after(mark), [DONE], "claude retried: the bubbles")
+    check_equal(w.done_count(), done + 1, "claude retried: the done counted")
+
+    # `claude -p` ends without waiting for its StopFailure hooks and takes them with it (a hook
+    # that ends within milliseconds gets through; a Python recorder or a sanitised relay does not):
+    # the session's end still ends the dots, and the failure shows at most once.
+    since, mark, done = len(w.records()), w.pet.said_count(), w.done_count()
+    proc = claude_print(w, "say FAIL")
+    proc.wait(timeout=60)
+    ended = w.wait_event(since, "SessionEnd", "claude failed")
+    w.check_dots("claude failed", ended, working=False)
+    bubbles = w.bubbles_after(mark)
+    print(f"claude -p failed: the bubbles {bubbles}", flush=True)
+    check(bubbles in ([], [BUSY]), f"claude failed: at most the one error: {bubbles}")
+    check_equal(w.done_count(), done, "claude failed: nothing counted")
+
+
 def case_claude(pet):
     w = World(pet, "claude")
     try:
@@ -281,6 +342,8 @@ def case_claude(pet):
                                           ("question", "say QUESTION", "Stop", ASK)):
             record = claude_turn(w, f"claude {what}", prompt, event, text)
             w.check_dots(f"claude {what}", record, working=False)
+
+        claude_retries(w)
 
         # The permission bubble as the request is made, not with the notification 6 s later.
         since, mark = len(w.records()), pet.said_count()
@@ -346,7 +409,8 @@ def claude_interactive(w):
 def codex_setup(pet, w):
     exe = pet.exe
     hooks = {}
-    for event in ("UserPromptSubmit", "Stop", "PermissionRequest", "Interrupt", "PostModelRequest", "SessionEnd"):
+    for event in ("UserPromptSubmit", "Stop", "PermissionRequest", "Interrupt", "PreModelRequest", "PostModelRequest",
+                  "SessionEnd"):
         hooks[event] = [{"hooks": [{"type": "command", "command": w.user_hook(event), "timeout": 3}]}]
     for event, argument in OLD_TABLE["codex"]:
         command = f"{exe} --tovri-hook codex {argument}"
@@ -365,7 +429,7 @@ base_url = "{w.url}/v1"
 wire_api = "responses"
 env_key = "STAND_IN_KEY"
 request_max_retries = 0
-stream_max_retries = 0
+stream_max_retries = {CODEX_RETRIES}
 
 [projects."{w.project}"]
 trust_level = "trusted"
@@ -389,14 +453,70 @@ def codex_turn(w, what, prompt, event, text, match=lambda p: True, shot=None):
     return record
 
 
+def failed_attempt(p):
+    return p.get("status") == "failed"
+
+
+def codex_retries(w, what, run):
+    """A model that answers at once, one that fails once and answers the retry, one that fails on
+    every try: for each exactly its bubbles, the dots while Codex retries, and the done counted.
+    `run(prompt)` sends a prompt (and gives the `codex exec` process, if one was started)."""
+    caption = "Codex · " + PROJECT
+
+    def step(prompt):
+        since, mark, done = len(w.records()), w.pet.said_count(), w.done_count()
+        return since, mark, done, run(prompt)
+
+    def finish(proc):
+        if proc is not None:
+            proc.wait(timeout=60)
+
+    since, mark, done, proc = step("say PLAIN")
+    record = w.wait_event(since, "Stop", f"{what} at once")
+    w.check_bubble(f"{what} at once", record, DONE, caption)
+    w.check_dots(f"{what} at once", record, working=False)
+    finish(proc)
+    check_equal(w.bubbles_after(mark), [DONE], f"{what} at once: the bubbles")
+    check_equal(w.done_count(), done + 1, f"{what} at once: the done counted")
+
+    # Failed once: the stand-in holds its answer to the retry back, and meanwhile the dots stay.
+    since, mark, done, proc = step("say FLAKY")
+    failed = w.wait_event(since, "PostModelRequest", f"{what} retried", failed_attempt)
+    retry = w.wait_event(since, "PreModelRequest", f"{what} retried", lambda p: p.get("attempt_number") == 2)
+    w.check_dots(f"{what} retried, while it retries", retry, working=True)
+    record = w.wait_event(since, "Stop", f"{what} retried")
+    w.check_bubble(f"{what} retried", record, DONE, caption)
+    w.check_dots(f"{what} retried", record, working=False)
+    finish(proc)
+    # An error held back for a retry that had come would show once its grace had passed.
+    time.sleep(max(0.0, failed["t"] + codex_grace(1) + 1 - time.time()))
+    check_equal(w.bubbles_after(mark), [DONE], f"{what} retried: the bubbles")
+    check_equal(w.done_count(), done + 1, f"{what} retried: the done counted")
+
+    # Failed on every try: one error, once Codex gives up (`codex exec` then ends the session; its
+    # UI sends nothing more), and the dots end.
+    since, mark, done, proc = step("say FAIL")
+    last = w.wait_event(since, "PostModelRequest", f"{what} failed", lambda p: failed_attempt(p) and
+                        p.get("attempt_number") == CODEX_RETRIES + 1)
+    if proc is not None:
+        ended = w.wait_event(since, "SessionEnd", f"{what} failed")
+        w.check_bubble(f"{what} failed", ended, OTHER_ERROR, caption, shot="failure.png")
+    else:
+        w.wait_shown(f"{what} failed", OTHER_ERROR, last["t"], codex_grace(CODEX_RETRIES + 1) + 1)
+    w.check_dots(f"{what} failed", last, working=False)
+    finish(proc)
+    check_equal(w.bubbles_after(mark), [OTHER_ERROR], f"{what} failed: the bubbles")
+    check_equal(w.done_count(), done, f"{what} failed: nothing counted")
+
+
 def case_codex(pet):
     w = World(pet, "codex")
     try:
         codex_setup(pet, w)
         hooks_file = os.path.join(pet.root, ".codex", "hooks.json")
         # Today's events join after the user's own hooks; nothing else moves.
-        after = start_relinked(pet, hooks_file, "codex",
-                               {"PostModelRequest": "pet model", "SessionEnd": "pet end"})
+        after = start_relinked(pet, hooks_file, "codex", {"PreModelRequest": "pet request",
+                                                          "PostModelRequest": "pet model", "SessionEnd": "pet end"})
         # The user reviews the hooks and trusts them, as Codex asks.
         codex_trust.trust_all(os.path.join(BIN, "codex"), w.env, w.project)
 
@@ -405,10 +525,15 @@ def case_codex(pet):
         record = codex_turn(w, "codex question", "say QUESTION", "Stop", ASK)
         w.check_dots("codex question", record, working=False)
         codex_turn(w, "codex permission", "say PERMIT", "PermissionRequest", PERMISSION)
-        for what, prompt in (("codex failure", "say FAIL"), ("codex cut stream", "say CUT")):
-            record = codex_turn(w, what, prompt, "PostModelRequest", OTHER_ERROR, lambda p: p.get("status") == "failed",
-                                shot="failure.png" if prompt == "say FAIL" else None)
-            w.check_dots(what, record, working=False)
+        codex_retries(w, "codex exec", lambda prompt: codex_exec(w, prompt))
+        # A stream cut on every try is one failure too.
+        since, mark = len(w.records()), pet.said_count()
+        proc = codex_exec(w, "say CUT")
+        ended = w.wait_event(since, "SessionEnd", "codex cut stream")
+        w.check_bubble("codex cut stream", ended, OTHER_ERROR, "Codex · " + PROJECT)
+        w.check_dots("codex cut stream", ended, working=False)
+        proc.wait(timeout=60)
+        check_equal(w.bubbles_after(mark), [OTHER_ERROR], "codex cut stream: the bubbles")
 
         since, mark = len(w.records()), pet.said_count()
         proc = codex_exec(w, "say SLOW")
@@ -420,9 +545,10 @@ def case_codex(pet):
         check_equal(w.bubbles_after(mark), [], "codex interrupt: no bubble")
         proc.wait(timeout=30)
 
-        # Esc in the interactive UI.
+        # The interactive UI: the same models, then Esc.
         w.tmux("new-session", "-d", "-x", "120", "-y", "40", "-s", "agent", os.path.join(BIN, "codex"))
         wait_until(lambda: "›" in w.screen(), "codex's prompt", timeout=60)
+        codex_retries(w, "codex UI", lambda prompt: w.type_line(prompt))
         since = len(w.records())
         w.type_line("say SLOW")
         started = w.wait_event(since, "UserPromptSubmit", "codex esc")
@@ -456,6 +582,6 @@ def case_codex(pet):
 if __name__ == "__main__":
     for tool in ("claude", "codex"):
         if not os.access(os.path.join(BIN, tool), os.X_OK):
-            print(f"{tool} is not installed in tests/agents: run scripts/setup", flush=True)
+            print(f"{tool} is not installed in tests/agents: run scripts/setup --tests", flush=True)
             sys.exit(1)
     run_case({"claude": case_claude, "codex": case_codex})

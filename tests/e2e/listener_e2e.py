@@ -105,7 +105,8 @@ def case_flood(pet):
     project = os.path.join(pet.root, "proj")
     os.mkdir(project)
     # What a relay takes to be seen in a dump on this machine without the flood (a debug build,
-    # maybe a busy one): only what the flood adds to it is held to a second.
+    # maybe a busy one): only what the flood adds to it is bounded. A listener that let the 200
+    # held connections stand in line would add many seconds; a busy machine adds a second or so.
     def relay_seen(n):
         pet.relay("claude", "stop", {"session_id": f"s{n}", "cwd": project, "last_assistant_message": "Done."})
         sent = time.monotonic()
@@ -123,8 +124,8 @@ def case_flood(pet):
         slowest = max(waits)
         print(f"sent to seen in a dump: slowest {slowest:.3f} s, median {sorted(waits)[10]:.3f} s; "
               f"without the flood {baseline:.3f} s", flush=True)
-        check(slowest - baseline < 1.0,
-              f"every relay arrives within a second under the flood (slowest {slowest:.3f} s, "
+        check(slowest - baseline < 3.0,
+              f"every relay arrives within seconds under the flood (slowest {slowest:.3f} s, "
               f"without it {baseline:.3f} s)")
         check_equal(done_count(pet), 23, "23 relays counted")
         screenshot(os.path.join(artifacts_dir("listener_flood"), "after-flood.png"))
@@ -164,26 +165,120 @@ print(sent, flush=True)
 """
 
 
+def said_count(pet):
+    said = (pet.try_dump() or {}).get("said") or []
+    return said[-1]["n"] if said else 0
+
+
 def case_message_flood(pet):
-    """20,000 valid messages in a row reach the page as a few events per conversation: it keeps
-    answering, and a message after the flood is seen at once."""
+    """20,000 valid messages in a row reach the page as a few events per conversation, each done
+    counted: it keeps answering during the flood, and a message after it is seen at once."""
     pet.write_prefs({"welcomed": True})
     pet.start()
+    said_before = said_count(pet)
     begun = time.monotonic()
-    flood = subprocess.run([sys.executable, "-c", MESSAGE_FLOOD, str(pet.port), pet.token, "20000"],
-                           capture_output=True, text=True, timeout=600)
+    flood = subprocess.Popen([sys.executable, "-c", MESSAGE_FLOOD, str(pet.port), pet.token, "20000"],
+                             stdout=subprocess.PIPE, text=True, start_new_session=True)
+    # Dumps asked for while the flood runs, each through the same listener.
+    answers = []
+    try:
+        while flood.poll() is None:
+            asked = time.monotonic()
+            if pet.try_dump() is not None:
+                answers.append(time.monotonic() - asked)
+        sent = flood.stdout.read().strip()
+    finally:
+        if flood.poll() is None:
+            os.killpg(flood.pid, signal.SIGKILL)
+        flood.wait(timeout=10)
     flood_time = time.monotonic() - begun
-    check_equal(flood.stdout.strip(), "20000", "every message of the flood was taken")
+    check_equal(sent, "20000", "every message of the flood was taken")
     after = time.monotonic()
-    counted = wait_until(lambda: done_count(pet) or None, "the page answering after the flood", timeout=30)
+    wait_until(lambda: done_count(pet) >= 20000 or None, "every done of the flood counted", timeout=60)
     answered = time.monotonic() - after
-    print(f"flood of 20000 sent in {flood_time:.1f} s; the page answered {answered:.2f} s after it, "
-          f"having celebrated {counted} times", flush=True)
-    check(counted < 2000, f"the flood was coalesced before the page ({counted} celebrations of 20000)")
+    bubbles = said_count(pet) - said_before
+    slowest = max(answers, default=float("nan"))
+    print(f"flood of 20000 sent in {flood_time:.1f} s; {len(answers)} dumps answered during it, the slowest "
+          f"in {slowest:.2f} s ({', '.join(f'{a:.2f}' for a in answers)}); all counted {answered:.2f} s after it, in {bubbles} bubbles", flush=True)
+    # How fast is for bench/ to tell on a quiet machine: here the page must keep answering.
+    check(len(answers) >= 2, f"the page answered dumps during the flood ({len(answers)})")
+    check_equal(done_count(pet), 20000, "every done of the flood counted")
+    check(bubbles < 2000, f"the flood was coalesced before the page ({bubbles} bubbles for 20000 dones)")
     pet.send({"agent": "claude", "detail": None, "project": "after", "session": "last", "signal": "done",
               "title": "after the flood"})
-    wait_until(lambda: done_count(pet) >= counted + 1 or None, "the message after the flood", timeout=10)
+    wait_until(lambda: done_count(pet) >= 20001 or None, "the message after the flood", timeout=10)
     screenshot(os.path.join(artifacts_dir("listener_message_flood"), "after-flood.png"))
+
+
+# Sends "start" for conversations o0..o9 in turn, 20 a second, until its standard input ends.
+BACKGROUND = r"""
+import json, select, socket, sys, time
+port, token = int(sys.argv[1]), sys.argv[2]
+i = 0
+while not select.select([sys.stdin], [], [], 0.05)[0]:
+    m = {"agent": "codex", "detail": None, "project": "other", "session": f"o{i % 10}", "signal": "start",
+         "title": None, "token": token}
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+            s.sendall((json.dumps(m) + "\n").encode())
+    except OSError:
+        pass
+    i += 1
+"""
+
+
+def case_reactions(pet):
+    """What shows or counts something reaches the page however closely it follows other messages:
+    32 conversations finishing at once, a done and the same conversation's next start 30 ms apart
+    under other traffic, and a done between a start and the session's end."""
+    pet.write_prefs({"welcomed": True})
+    pet.start()
+
+    def msg(session, signal, agent="claude"):
+        return {"agent": agent, "detail": None, "project": "proj", "session": session, "signal": signal,
+                "title": None}
+
+    for n in range(32):
+        pet.send(msg(f"c{n}", "start"))
+    time.sleep(0.2)
+    for n in range(32):
+        pet.send(msg(f"c{n}", "done"))
+    wait_until(lambda: done_count(pet) >= 32 or None, "32 conversations finishing at once", timeout=30)
+    check_equal(done_count(pet), 32, "32 conversations finishing at once count 32")
+
+    background = subprocess.Popen([sys.executable, "-c", BACKGROUND, str(pet.port), pet.token],
+                                  stdin=subprocess.PIPE, start_new_session=True)
+    try:
+        for n in range(20):
+            pet.send(msg("busy", "done"))
+            time.sleep(0.03)
+            pet.send(msg("busy", "start"))
+            time.sleep(0.25)
+        wait_until(lambda: done_count(pet) >= 52 or None, "20 dones each followed by a start", timeout=30)
+        check_equal(done_count(pet), 52, "a done followed 30 ms later by a start counts, 20 of 20")
+        check("claude:busy" in pet.state().get("working", []), "the dots of the last start run")
+    finally:
+        background.stdin.close()
+        try:
+            background.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(background.pid, signal.SIGKILL)
+            background.wait(timeout=10)
+
+    # Start, stop 70 ms later and the session's end 20 ms after it: the done is shown and
+    # counted, and the dots end.
+    for n in range(5):
+        mark = said_count(pet)
+        pet.send(msg(f"e{n}", "start"))
+        time.sleep(0.07)
+        pet.send(msg(f"e{n}", "done"))
+        time.sleep(0.02)
+        pet.send(msg(f"e{n}", "stopped"))
+        pet.wait_said(lambda b: b.get("caption") == "Claude · proj", f"the done of start, stop and end {n}",
+                      after=mark)
+        wait_until(lambda: done_count(pet) >= 53 + n or None, f"the done of start, stop and end {n} counted")
+        pet.wait_state(lambda s: f"claude:e{n}" not in s.get("working", []), f"the dots of {n} ended")
+    check_equal(done_count(pet), 57, "every done counted")
 
 
 def launch(pet):
@@ -287,7 +382,7 @@ def case_planted_links(pet):
     wait_until(lambda: done_count(pet) == 1, "the relay arriving through the new file")
 
 
-CASES = {"flood": case_flood, "message_flood": case_message_flood, "port_file": case_port_file, "planted_links": case_planted_links}
+CASES = {"flood": case_flood, "message_flood": case_message_flood, "reactions": case_reactions, "port_file": case_port_file, "planted_links": case_planted_links}
 
 if __name__ == "__main__":
     run_case(CASES)

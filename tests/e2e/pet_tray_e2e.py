@@ -199,6 +199,62 @@ def case_tray(pet):
         tray.close()
 
 
+def case_left_behind(pet):
+    """What a run killed with -9 left (its tray picture folder, the instance socket and its lock)
+    is cleared by the next start, and Quit leaves nothing: only this user's folders of ended runs
+    go, never another user's, nor what a link planted at such a name points to."""
+    tmp = os.path.join(pet.root, "tmp")
+    os.mkdir(tmp, 0o700)
+    pet.env["TMPDIR"] = tmp
+    run = pet.env["XDG_RUNTIME_DIR"]
+
+    def tray_folders():
+        return sorted(n for n in os.listdir(tmp) if n.startswith("tovri-tray-"))
+
+    # Not this program's to remove: another user's folder, and a link to a folder of ours.
+    others = os.path.join(tmp, "tovri-tray-nobody")
+    os.mkdir(others, 0o700)
+    open(os.path.join(others, "tovri-1.png"), "w").close()
+    os.chown(others, 65534, 65534)
+    target = os.path.join(pet.root, "kept")
+    os.mkdir(target, 0o700)
+    open(os.path.join(target, "tovri-1.png"), "w").close()
+    os.symlink(target, os.path.join(tmp, "tovri-tray-linked"))
+    planted = ["tovri-tray-linked", "tovri-tray-nobody"]
+
+    tray = Tray(pet.root)
+    try:
+        start(pet, {})
+        tray.item()
+        crashed = wait_until(lambda: [n for n in tray_folders() if n not in planted], "the tray's folder")
+        pet.proc.kill()
+        pet.proc.wait(timeout=10)
+        pet.proc = None
+        check_equal([n for n in tray_folders() if n not in planted], crashed, "the folder stays after kill -9")
+
+        # The tray goes off the bus with the killed pet; the next start registers a new item.
+        with open(tray.items, "w"):
+            pass
+        start(pet, {})
+        tray.item()
+        now = wait_until(lambda: [n for n in tray_folders() if n not in planted and n not in crashed],
+                         "the new run's tray folder")
+        check_equal(tray_folders(), sorted(planted + now), "the killed run's folder removed at the next start")
+        check(os.path.exists(os.path.join(others, "tovri-1.png")) and os.path.exists(os.path.join(target, "tovri-1.png")),
+              "another user's folder and a link's target are left alone")
+
+        quit_id = dict(outline(tray.layout(tray.item())))["종료"]
+        tray.click(tray.item(), quit_id)
+        wait_until(lambda: pet.proc.poll() is not None, "the pet ended by the menu's Quit")
+        pet.proc = None
+        check_equal(tray_folders(), planted, "no tray folder of the pet after Quit")
+        # The sound library keeps a folder of its own there.
+        check_equal([n for n in os.listdir(run) if "tovri" in n], [],
+                    "nothing of the pet in the runtime folder after Quit (socket and lock)")
+    finally:
+        tray.close()
+
+
 def case_right_click(pet):
     out = artifacts_dir("right_click")
     with Desktop():
@@ -398,6 +454,7 @@ def case_shortcut_taken(pet):
 
 CASES = {
     "tray": case_tray,
+    "left_behind": case_left_behind,
     "right_click": case_right_click,
     "held_right_click": case_held_right_click,
     "xembed_tooltip": case_xembed_tooltip,

@@ -4,13 +4,16 @@ a session bus of its own, and sway headless (wlroots), which ignores the moves X
 The pet starts although GDK_BACKEND asks for Wayland; under mutter it dozes on the idle time the
 compositor gives on the bus (XWayland has no screen-saver extension). After a walk, a drag by a
 hand and a peek its page believes the window where X has it, and an X program's window opened in
-the session is among its front windows.
+the session is among its front windows. Under sway, which keeps the window where it puts it, the
+pet neither walks nor perches, and after a drag, Hide and Show it stays where it was dropped,
+where sway's picture (grim) shows it.
 
     dbus-run-session -- pet_wayland_e2e.py <case> <tovri executable>
 """
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
@@ -19,7 +22,7 @@ import time
 
 from desktop_session import artifacts_dir, frame, geometry, window_ids
 from e2e_checks import check, end_process, wait_until
-from pet_harness import run_case, xdotool
+from pet_harness import png_pixels, run_case, xdotool
 from pet_move_e2e import debug, start_trip
 from pet_window_e2e import BODY_ROW, FRAME_W, pet_window, real_matches_page, screen_point
 from wayland_pointer import VirtualPointer
@@ -146,6 +149,49 @@ class Sway:
         shutil.rmtree(self.run, ignore_errors=True)
 
 
+class Weston:
+    """weston headless with XWayland, which it starts at the first X client; DISPLAY of this
+    process points at it while it runs. It offers no pointer of a case's own: nothing is dragged."""
+
+    def __init__(self):
+        self.run = tempfile.mkdtemp(prefix="tovri-weston-")
+        os.chmod(self.run, 0o700)
+        log = os.path.join(self.run, "log")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env["XDG_RUNTIME_DIR"] = self.run
+        self.proc = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={WAYLAND_NAME}",
+             f"--width={SCREEN[0]}", f"--height={SCREEN[1]}", "--use-pixman", "--debug", f"--log={log}"],
+            env=env, start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+
+        def said():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"weston ended with {self.proc.returncode}")
+            try:
+                with open(log) as f:
+                    m = re.search(r"xserver listening on display (:\d+)", f.read())
+            except OSError:
+                return None
+            return m.group(1) if m else None
+        self.env = {"DISPLAY": wait_until(said, "weston's X display", timeout=60)}
+        self.wayland = os.path.join(self.run, WAYLAND_NAME)
+        os.environ.pop("XAUTHORITY", None)
+        os.environ.update(self.env)
+
+    def shoot(self, path):
+        # The debug protocol (--debug) lets its screenshooter in; it writes into its folder.
+        subprocess.run(["weston-screenshooter"], cwd=self.run, timeout=30, check=False, capture_output=True,
+                       env=dict(os.environ, WAYLAND_DISPLAY=WAYLAND_NAME, XDG_RUNTIME_DIR=self.run))
+        shots = [n for n in os.listdir(self.run) if n.endswith(".png")]
+        if shots:
+            shutil.move(os.path.join(self.run, max(shots)), path)
+
+    def close(self):
+        end_process(self.proc)
+        shutil.rmtree(self.run, ignore_errors=True)
+
+
 class Note:
     """An X program's window (xmessage) of the session, ended by its id."""
 
@@ -184,7 +230,32 @@ def press_drag(pet, hand, window, offset):
     return before
 
 
-def on_wayland(pet, desktop, name, dozes):
+def drawn_box(path):
+    """The bounding box (x0, y0, x1, y1) of what differs from the background (the top left
+    pixel) in a screenshot; None when nothing does."""
+    width, height, rows = png_pixels(path)
+    ground = rows[0][0]
+    xs, ys = [], []
+    for y, row in enumerate(rows):
+        for x, px in enumerate(row):
+            if px != ground:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def picture_where_page_believes(pet, desktop, path, what):
+    """The compositor's picture shows the pet inside the window where the page believes it."""
+    desktop.shoot(path)
+    box = drawn_box(path)
+    w = pet.state()["win"]
+    x, y = w["winPos"]["x"], w["winPos"]["y"]
+    inside = box is not None and x <= box[0] and y <= box[1] and box[2] <= x + w["winW"] and box[3] <= y + w["winH"]
+    check(inside, f"{what}: the picture shows the pet in {box}, the page believes the window at "
+                  f"({x}, {y}) {w['winW']} × {w['winH']}")
+
+
+def on_wayland(pet, desktop, name, dozes, keeps_put=False):
     out = artifacts_dir(f"wayland_{name}")
     pet.env.pop("XAUTHORITY", None)
     pet.env.update(desktop.env)
@@ -203,10 +274,17 @@ def on_wayland(pet, desktop, name, dozes):
         debug(pet, "idle", "176")
         pet.wait_state(lambda s: s.get("rest") in ("drowsy", "asleep"), "the pet dozing on the compositor's idle time")
 
-    debug(pet, "speed", "3")
-    start_trip(pet, "walk")
-    pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
-    real_matches_page(pet, window, 1, "after the walk")
+    if keeps_put:
+        # The compositor never puts the window where the pet asks: it knows, and stays put.
+        debug(pet, "pref", "wander=true")
+        s = pet.wait_state(lambda s: s["prefs"]["wander"], "wandering on")
+        check(s["win"]["fixed"] and not s["wander"]["can"], f"no wandering where the window is kept put: {s['win']}")
+        debug(pet, "pref", "wander=false")
+    else:
+        debug(pet, "speed", "3")
+        start_trip(pet, "walk")
+        pet.wait_state(lambda s: s["wander"]["trip"] is None, "the walk's end")
+        real_matches_page(pet, window, 1, "after the walk")
 
     offset = (-300, -200)
     before = press_drag(pet, desktop, window, offset)
@@ -230,13 +308,25 @@ def on_wayland(pet, desktop, name, dozes):
     real_matches_page(pet, window, 1, "peeking")
     debug(pet, "pref", "hidden=false")
     pet.wait_state(lambda s: not s.get("peeking"), "back from peeking")
-    real_matches_page(pet, window, 1, "back from peeking")
+    _, shown = real_matches_page(pet, window, 1, "back from peeking")
+    if isinstance(desktop, Sway):
+        # Where the user dropped it, as sway shows it: a move asked of sway would have centred it.
+        check(shown == real, f"back from peeking where it was dropped: {shown}, not {real}")
+        check(desktop.tree_rect(pet.proc.pid) == shown, f"sway shows the window where X has it: "
+                                                        f"{desktop.tree_rect(pet.proc.pid)}, X {shown}")
+        picture_where_page_believes(pet, desktop, os.path.join(out, "shown.png"), "back from peeking")
 
     # An X program's window is a front window, where the window manager lists it or not; the
     # pet's own frame never is.
     note = Note("tovri-wayland-front", 460, 320)
     try:
         debug(pet, "pref", "perch=true")
+        if keeps_put:
+            s = pet.wait_state(lambda s: s["prefs"]["perch"], "perching on")
+            check(not s["perch"]["can"] and s["perch"]["to"] is None, f"no perching where the window is kept put: {s['perch']}")
+            real_matches_page(pet, window, 1, "perching on")
+            return
+
         def as_rect():
             # Read each time: the window manager may still be placing the window.
             return dict(zip("xywh", frame(note.window)))
@@ -248,6 +338,29 @@ def on_wayland(pet, desktop, name, dozes):
         desktop.shoot(os.path.join(out, "front.png"))
     finally:
         note.close()
+
+
+def kept_put(pet, desktop, name):
+    """Where the compositor places the window itself (weston): the page believes the place X has,
+    neither walks nor perches, and stays there through Hide and Show."""
+    out = artifacts_dir(f"wayland_{name}")
+    pet.env.pop("XAUTHORITY", None)
+    pet.env.update(desktop.env)
+    pet.env.update({"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": desktop.wayland})
+    pet.write_prefs({"welcomed": True, "wander": True, "perch": True})
+    pet.start()
+    window = pet_window(pet)
+    pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+    s, real = real_matches_page(pet, window, 1, "start")
+    desktop.shoot(os.path.join(out, "start.png"))
+    check(s["win"]["fixed"] and not s["wander"]["can"] and not s["perch"]["can"],
+          f"neither walking nor perching where the window is kept put: {s['win']}, {s['wander']}, {s['perch']}")
+    debug(pet, "pref", "hidden=true")
+    pet.wait_state(lambda s: s.get("peeking"), "peeking")
+    debug(pet, "pref", "hidden=false")
+    pet.wait_state(lambda s: not s.get("peeking"), "back from peeking")
+    _, shown = real_matches_page(pet, window, 1, "back from peeking")
+    check(shown == real, f"where it stood before Hide: {shown}, not {real}")
 
 
 def case_mutter(pet):
@@ -270,13 +383,25 @@ def case_sway(pet):
     sway = Sway()
     try:
         # sway offers no idle time on the bus: the pet does not doze there.
-        on_wayland(pet, sway, "sway", dozes=False)
+        on_wayland(pet, sway, "sway", dozes=False, keeps_put=True)
     finally:
         pet.stop()
         sway.close()
 
 
-CASES = {"mutter": case_mutter, "sway": case_sway}
+def case_weston(pet):
+    if shutil.which("weston") is None:
+        print("weston is not installed", flush=True)
+        sys.exit(77)
+    weston = Weston()
+    try:
+        kept_put(pet, weston, "weston")
+    finally:
+        pet.stop()
+        weston.close()
+
+
+CASES = {"mutter": case_mutter, "sway": case_sway, "weston": case_weston}
 
 if __name__ == "__main__":
     run_case(CASES)

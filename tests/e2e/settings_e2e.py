@@ -98,7 +98,8 @@ def expected_hooks(exe, agent):
         entry = lambda arg: {"type": "command", "command": exe, "args": ["--tovri-hook", "claude", arg], "timeout": 5}
     else:
         events = [("UserPromptSubmit", "start"), ("Stop", "stop"), ("PermissionRequest", "permission"),
-                  ("Interrupt", "interrupt"), ("PostModelRequest", "model"), ("SessionEnd", "end")]
+                  ("Interrupt", "interrupt"), ("PreModelRequest", "request"), ("PostModelRequest", "model"),
+                  ("SessionEnd", "end")]
         entry = lambda arg: {"type": "command", "command": f"{exe} --tovri-hook codex {arg}",
                              "timeout": 3 if arg == "interrupt" else 5}
     return {name: [{"hooks": [entry(arg)]}] for name, arg in events}
@@ -209,15 +210,25 @@ def case_autostart(pet):
     with Desktop(window_manager=True):
         pet.start()
         window = open_settings(pet)
-        data = page(pet, "general", lambda d: d["autostart"] is False, "launch at login off")
+        pet.send({"debug": "pref", "value": "language=en"})
+        data = page(pet, "general", lambda d: d["autostart"] is False and d["lang"] == "en", "launch at login off")
         click(window, data, "autostart")
         wait_until(lambda: os.path.exists(entry), "the autostart entry")
-        with open(entry) as f:
-            text = f.read()
-        check(f'Exec="{pet.exe}"\n' in text, f"the entry starts this executable: {text!r}")
+
+        def entry_lines():
+            with open(entry, encoding="utf-8") as f:
+                return f.read().splitlines()
+
+        lines = entry_lines()
+        # Named as the pet speaks, with its icon; TryExec lets a desktop skip it once the program is gone.
+        for line in [f'Exec="{pet.exe}"', f"TryExec={pet.exe}", "Name=Tovri", "Icon=com.vandelcraftery.tovri"]:
+            check(line in lines, f"the entry has {line!r}: {lines}")
         done = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=10)
         check_equal((done.returncode, done.stdout + done.stderr), (0, ""), "desktop-file-validate")
         page(pet, "general", lambda d: d["autostart"] is True, "launch at login on")
+        # Another language renames the entry.
+        pet.send({"debug": "pref", "value": "language=ko"})
+        wait_until(lambda: "Name=토브리" in entry_lines(), "the entry renamed in Korean")
         click(window, data, "autostart")
         wait_until(lambda: not os.path.exists(entry), "the autostart entry removed")
 

@@ -21,7 +21,7 @@ def main():
     root = os.path.abspath(sys.argv[1])
     pmccabe = shutil.which("pmccabe")
     if pmccabe is None:
-        print("pmccabe is not installed (scripts/setup installs it)")
+        print("pmccabe is not installed (scripts/setup --tests installs it)")
         return 1
     files = sorted(path for pattern in FILES for path in glob.glob(os.path.join(root, pattern)))
     if not files:

@@ -30,6 +30,8 @@ struct ChildOptions {
   std::vector<std::string> args;                          // after the executable
   std::map<std::string, std::optional<std::string>> env;  // nullopt removes a variable
   std::optional<std::string> input;                       // nullopt: stdin stays open, unwritten
+  bool hold_input = false;  // with `input`: stdin stays open after it, until the child ends
+  std::optional<std::string> input_path;  // stdin opened from this file (a FIFO) instead
   // Only a child that hangs meets it: long enough for a loaded machine and the sanitizers.
   std::chrono::milliseconds timeout{60000};
 };
@@ -62,7 +64,10 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return {};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  if (o.input_path)
+    posix_spawn_file_actions_addopen(&fa, 0, o.input_path->c_str(), O_RDONLY, 0);
+  else
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   const auto start = std::chrono::steady_clock::now();
@@ -87,8 +92,10 @@ inline ChildResult run_child(const std::string& exe, const ChildOptions& o) {
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    close(in[1]);
-    in[1] = -1;
+    if (!o.hold_input) {
+      close(in[1]);
+      in[1] = -1;
+    }
   }
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&r.out, &r.err};

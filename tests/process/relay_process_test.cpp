@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
 #include "child_process.hpp"
 #include "hook/hook_relay.hpp"
+#include "hook/transcript_title.hpp"
 #include "platform/loopback_socket.hpp"
 #include "test_support.hpp"
 
@@ -247,6 +250,95 @@ TEST(RelayProcess, TranscriptIsReadOnlyForAListeningPet) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(watch.opened());
   EXPECT_NE(received.find(R"("title":"Read")"), std::string::npos) << received;
+}
+
+// Agents close standard input once the payload is written; one that keeps it open must not hold
+// the relay, nor the agent that waits for its hook.
+TEST(RelayProcess, StandardInputLeftOpenEndsTheReadInTime) {
+  tovri::test::TempDir dir;
+  const auto fifo = dir.path / "stdin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int holder = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer that never writes
+  ASSERT_GE(holder, 0);
+  const std::string null_line =
+      R"({"agent":"claude","detail":null,"project":null,"session":"","signal":"start","title":null,"token":"00000000deadbeef"})"
+      "\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> input;
+    bool from_fifo;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a whole payload on a pipe left open", R"({"session_id":"S","cwd":"/work/pet"})", false,
+       R"({"agent":"claude","detail":null,"project":"pet","session":"S","signal":"start","title":null,"token":"00000000deadbeef"})"
+       "\n"},
+      {"a pipe left open that sends nothing", std::nullopt, false, null_line},
+      {"an empty FIFO held open", std::nullopt, true, null_line},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawListener listener;
+    DataHome home(listener.port);
+    std::string received;
+    std::thread server([&] { received = listener.take_one(); });
+    auto o = home.options({"--tovri-hook", "claude", "start"}, c.input);
+    o.hold_input = true;
+    if (c.from_fifo) o.input_path = fifo.string();
+    // Well past the relay's own bound, far short of an agent's hook time-out: a loaded machine
+    // may stretch the start of the sanitized build, a relay that waits on its input never ends.
+    o.timeout = 15000ms;
+    auto r = run_child(EXE, o);
+    { auto poke = tovri::connect_loopback(listener.port, 1000ms); }
+    server.join();
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_LT(r.elapsed, 8000ms);
+    EXPECT_EQ(received, c.line);
+  }
+  ::close(holder);
+}
+
+// Claude Code sends a titled conversation's title with the prompt, not with the events that show
+// a bubble: it is kept for them, however long the transcript grows.
+TEST(RelayProcess, ATitledConversationKeepsItsTitlePastTheTranscriptLimit) {
+  tovri::test::TempDir dir;
+  const auto transcript = dir.path / "t.jsonl";
+  tovri::test::write_file(transcript, R"({"type":"custom-title","customTitle":"Release checklist"})"
+                                      "\n");
+  std::filesystem::resize_file(transcript, tovri::MAX_TRANSCRIPT_BYTES + 4096);  // sparse
+  RawListener listener;
+  DataHome home(listener.port);
+  const auto relay = [&](const char* event, const nlohmann::json& payload) {
+    std::string received;
+    std::atomic<bool> taken = false;
+    std::thread server([&] {
+      received = listener.take_one();
+      taken = true;
+    });
+    auto r = run_child(EXE, home.options({"--tovri-hook", "claude", event}, payload.dump()));
+    // The relay's line is read at once; only a relay that sent nothing leaves the server waiting.
+    for (int i = 0; i < 500 && !taken; ++i) std::this_thread::sleep_for(10ms);
+    if (!taken) auto poke = tovri::connect_loopback(listener.port, 1000ms);
+    server.join();
+    EXPECT_EQ(r.exit_code, 0);
+    const auto message = nlohmann::json::parse(received, nullptr, false);
+    EXPECT_TRUE(message.is_object()) << received;
+    return message.is_object() ? message["title"] : nlohmann::json("<no message>");
+  };
+  const auto payload = [&](const char* event, const char* session) {
+    return nlohmann::json{{"hook_event_name", event},
+                          {"session_id", session},
+                          {"cwd", "/work/pet"},
+                          {"transcript_path", tovri::path_to_utf8(transcript)}};
+  };
+  auto prompt = payload("UserPromptSubmit", "S");
+  prompt["session_title"] = "Release checklist";
+  prompt["prompt"] = "go on";
+  EXPECT_EQ(relay("start", prompt), nullptr);
+  EXPECT_EQ(relay("stop", payload("Stop", "S")), "Release checklist");
+  // The transcript alone is past what is read: a conversation never titled has none.
+  EXPECT_EQ(relay("stop", payload("Stop", "T")), nullptr);
 }
 
 TEST(RelayProcess, WithoutEventArgumentStandardInputIsNotRead) {

@@ -427,7 +427,8 @@ TEST(Linking, RelinkingReplacesThePetsEntriesWhereTheyStand) {
     for (const auto& g : groups) out += (out.back() == '[' ? "" : ", ") + g;
     return out + "]";
   };
-  // Linked with the older table (no PostModelRequest, no SessionEnd), the user's hooks around.
+  // Linked with an older table (no PreModelRequest, PostModelRequest or SessionEnd), the user's
+  // hooks around.
   write_file(home.config(CODEX),
              "{\"hooks\": {" +
                  event("UserPromptSubmit", {group("mine-1"), pet("start"), group("mine-2")}) +
@@ -445,6 +446,7 @@ TEST(Linking, RelinkingReplacesThePetsEntriesWhereTheyStand) {
   EXPECT_EQ(event_groups(text, "SessionEnd"), (std::vector<std::string>{"mine-4", now + "end"}));
   // A second own group of one event goes; a missing event comes last.
   EXPECT_EQ(event_groups(text, "Interrupt"), (std::vector<std::string>{now + "interrupt"}));
+  EXPECT_EQ(event_groups(text, "PreModelRequest"), (std::vector<std::string>{now + "request"}));
   EXPECT_EQ(event_groups(text, "PostModelRequest"), (std::vector<std::string>{now + "model"}));
   EXPECT_FALSE(tovri::link_outdated(text, CODEX, EXE));
   // Linked again with nothing changed: the same bytes.

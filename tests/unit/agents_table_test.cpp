@@ -47,7 +47,7 @@ TEST(AgentsTable, RowsInOrder) {
             "PermissionRequest>permission SessionEnd>end ");
   EXPECT_EQ(codex,
             "UserPromptSubmit>start Stop>stop PermissionRequest>permission Interrupt>interrupt "
-            "PostModelRequest>model SessionEnd>end ");
+            "PreModelRequest>request PostModelRequest>model SessionEnd>end ");
   EXPECT_EQ(tovri::find_agent("codex"), &AGENTS[1]);
   EXPECT_EQ(tovri::find_agent("Claude"), nullptr);
   EXPECT_EQ(tovri::find_agent(""), nullptr);

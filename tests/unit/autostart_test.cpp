@@ -34,7 +34,7 @@ TEST(DesktopEntry, ExecQuotesEveryReservedCharacter) {
   for (const auto& c : cases) {
     EXPECT_EQ(tovri::desktop_exec_value(c.program), c.exec) << c.program;
     const auto facts =
-        tovri::read_desktop_entry(tovri::autostart_desktop_entry("Tovri", c.program));
+        tovri::read_desktop_entry(tovri::autostart_desktop_entry("Tovri", c.program, "tovri"));
     EXPECT_EQ(facts.program, c.program) << "read back";
     EXPECT_FALSE(facts.hidden);
   }
@@ -79,16 +79,16 @@ TEST(Autostart, EntryWrittenReadAndRemoved) {
 
   ASSERT_TRUE(tovri::enable_autostart(target).ok());
   EXPECT_EQ(tovri::test::read_file(home.entry()),
-            tovri::autostart_desktop_entry("Tovri", "/opt/My Apps/100%/tovri"));
+            tovri::autostart_desktop_entry("Tovri", "/opt/My Apps/100%/tovri", "com.example.test"));
   EXPECT_FALSE(fs::exists(home.entry().string() + ".tovri-tmp"));
   EXPECT_TRUE(tovri::autostart_enabled(target));
 
   // Another program's entry under our name, or one switched off, is not ours enabled.
   const tovri::AutostartTarget moved{"com.example.test", "Tovri", "/elsewhere/tovri"};
   EXPECT_FALSE(tovri::autostart_enabled(moved));
-  tovri::test::write_file(
-      home.entry(),
-      tovri::autostart_desktop_entry("Tovri", target.program.string()) + "Hidden=true\n");
+  tovri::test::write_file(home.entry(), tovri::autostart_desktop_entry(
+                                            "Tovri", target.program.string(), "com.example.test") +
+                                            "Hidden=true\n");
   EXPECT_FALSE(tovri::autostart_enabled(target));
 
   tovri::test::write_file(home.dir.path / "autostart" / "other.desktop", "[Desktop Entry]\n");
@@ -96,6 +96,23 @@ TEST(Autostart, EntryWrittenReadAndRemoved) {
   EXPECT_FALSE(fs::exists(home.entry()));
   EXPECT_TRUE(fs::exists(home.dir.path / "autostart" / "other.desktop"));
   EXPECT_FALSE(tovri::autostart_enabled(target));
+}
+
+// The entry is named in the user's language, shows the program's icon, and names the program in
+// TryExec as a plain string (no Exec quoting), so a desktop skips it once the program is gone.
+TEST(Autostart, EntryNamedInTheUsersLanguageWithIconAndTryExec) {
+  ConfigHome home;
+  tovri::AutostartTarget target{"com.example.test", "토브리", "/opt/My Apps/100%/tovri"};
+  ASSERT_TRUE(tovri::enable_autostart(target).ok());
+  EXPECT_EQ(tovri::test::read_file(home.entry()),
+            "[Desktop Entry]\nType=Application\nVersion=1.0\nName=토브리\n"
+            "Icon=com.example.test\nTryExec=/opt/My Apps/100%/tovri\n"
+            "Exec=\"/opt/My Apps/100%%/tovri\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  target.entry_name = "Tovri";
+  ASSERT_TRUE(tovri::enable_autostart(target).ok());
+  const std::string text = tovri::test::read_file(home.entry());
+  EXPECT_NE(text.find("\nName=Tovri\n"), std::string::npos) << text;
+  EXPECT_TRUE(tovri::autostart_enabled(target));
 }
 
 TEST(Autostart, RelativeConfigHomeFallsBackToTheHomeFolder) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -138,40 +139,49 @@ TEST_F(StoreFixture, RefusesBadCalls) {
 }
 
 // A file that cannot be read is a rejected load that leaves it alone, never an exception.
-TEST_F(StoreFixture, AFileThatCannotBeReadIsRefusedAndLeftAlone) {
-  std::filesystem::create_directories(stores.folder / "prefs.json" / "inside");
-  auto answer = store_command(stores, "load", {{"path", "prefs.json"}});
+// Left in place, anything but a regular file would take every later save with it.
+TEST_F(StoreFixture, WhatIsNoRegularFileIsSetAsideAndStoredAnew) {
+  std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> cases{
+      {"folder.json", [](const auto& p) { std::filesystem::create_directories(p / "inside"); }},
+  };
+#ifndef _WIN32
+  // A pipe would hold the start for ever and a device would be read without end.
+  cases.emplace_back("fifo.json", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); });
+  cases.emplace_back("zero.json",
+                     [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); });
+#endif
+  std::filesystem::create_directories(stores.folder);
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    const auto file = stores.folder / name;
+    make(file);
+    const auto rid = load(name.c_str());
+    EXPECT_EQ(ok("keys", {{"rid", rid}}), Json::array());
+    const auto kept = files_named(name + ".damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FALSE(std::filesystem::is_regular_file(stores.folder / kept[0]));
+    // A later change reaches a new regular file of the same name.
+    ok("set", {{"rid", rid}, {"key", "size"}, {"value", 3}});
+    ASSERT_TRUE(tovri::save_store_if_changed(stores.open.at(rid)).ok());
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    EXPECT_EQ(Json::parse(tovri::test::read_file(file)), (Json{{"size", 3}}));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(stores.folder / files_named("folder.json.damaged-")[0] /
+                                            "inside"));
+}
+
+// A regular file too large to be the pages' own is left alone: starting empty would write over it.
+TEST_F(StoreFixture, HugeFilesAreRefusedAndLeftAlone) {
+  tovri::test::write_file(stores.folder / "huge.json",
+                          "{\"a\":\"" + std::string(9u * 1024 * 1024, 'x') + "\"}");
+  auto answer = store_command(stores, "load", {{"path", "huge.json"}});
   EXPECT_FALSE(answer.ok);
-  EXPECT_NE(answer.error.find("prefs.json"), std::string::npos) << answer.error;
-  // Linux opens the folder and finds it is none; Windows refuses to open it.
-  EXPECT_TRUE(answer.error.ends_with(": not a regular file") ||
-              answer.error.find(" (os error ") != std::string::npos)
-      << answer.error;
-  EXPECT_TRUE(std::filesystem::is_directory(stores.folder / "prefs.json" / "inside"));
+  EXPECT_EQ(answer.error, "cannot read the store file huge.json: larger than 8 MiB");
+  EXPECT_EQ(files_named("huge.json"), (std::vector<std::string>{"huge.json"}));
   EXPECT_TRUE(stores.open.empty());
-  EXPECT_EQ(files_named("prefs.json"), (std::vector<std::string>{"prefs.json"}));
 }
 
 #ifndef _WIN32
-// A pipe would hold the start for ever and a device would be read without end.
-TEST_F(StoreFixture, PipesDevicesAndHugeFilesAreRefusedAtOnce) {
-  std::filesystem::create_directories(stores.folder);
-  ASSERT_EQ(::mkfifo((stores.folder / "fifo.json").c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", stores.folder / "zero.json");
-  tovri::test::write_file(stores.folder / "huge.json",
-                          "{\"a\":\"" + std::string(9u * 1024 * 1024, 'x') + "\"}");
-  for (const auto& [name, error] :
-       std::vector<std::pair<std::string, std::string>>{{"fifo.json", "not a regular file"},
-                                                        {"zero.json", "not a regular file"},
-                                                        {"huge.json", "larger than 8 MiB"}}) {
-    auto answer = store_command(stores, "load", {{"path", name}});
-    EXPECT_FALSE(answer.ok) << name;
-    EXPECT_EQ(answer.error, "cannot read the store file " + name + ": " + error);
-    EXPECT_EQ(files_named(name), (std::vector<std::string>{name})) << "left alone";
-  }
-  EXPECT_TRUE(stores.open.empty());
-}
-
 // What another user planted while the folder was open is set aside, never read.
 TEST_F(StoreFixture, FilesNotOurOwnAreSetAsideAsDamaged) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";

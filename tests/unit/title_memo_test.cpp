@@ -6,6 +6,7 @@
 
 #include "hook/hook_port_file.hpp"
 #include "hook/hook_relay.hpp"
+#include "hook/remembered_title.hpp"
 #include "hook/title_memo.hpp"
 #include "hook/transcript_title.hpp"
 #include "platform/loopback_socket.hpp"
@@ -56,7 +57,7 @@ struct Transcript {
   }
   std::string title() const { return tovri::transcript_title(path, memo).value_or("<none>"); }
   std::optional<tovri::TitleMemoEntry> entry() const {
-    for (auto& e : tovri::read_title_memo(memo))
+    for (auto& e : tovri::read_title_memo(memo).transcripts)
       if (e.path == tovri::path_to_utf8(path)) return e;
     return std::nullopt;
   }
@@ -116,7 +117,7 @@ TEST(TitleMemo, AppendsGiveTheWholeTextsTitle) {
 TEST(TitleMemo, MatchingEntryIsMergedWithTheNewLines) {
   Transcript t;
   t.write(ai("In the file") + FILLER);
-  tovri::write_title_memo(t.memo, {t.forged(tovri::path_to_utf8(t.path), {"Remembered", "Gen"})});
+  tovri::write_title_memo(t.memo, {{t.forged(tovri::path_to_utf8(t.path), {"Remembered", "Gen"})}});
   EXPECT_EQ(t.title(), "Remembered");
   t.append(custom(" "));
   EXPECT_EQ(t.title(), "Gen");
@@ -156,7 +157,7 @@ TEST(TitleMemo, FallsBackToAWholeSearch) {
   const auto lying = [&](auto change) {
     auto e = t.forged(tovri::path_to_utf8(t.path), {"Wrong", std::nullopt});
     change(e);
-    return tovri::title_memo_text({e});
+    return tovri::title_memo_text({{e}});
   };
   const std::string memos[] = {
       "not json",
@@ -164,7 +165,7 @@ TEST(TitleMemo, FallsBackToAWholeSearch) {
       "[]",
       R"({"transcripts":{}})",
       R"({"transcripts":[1,"x",null,[]]})",
-      tovri::title_memo_text({t.forged("/elsewhere/conversation.jsonl", {"Wrong", "Wrong"})}),
+      tovri::title_memo_text({{t.forged("/elsewhere/conversation.jsonl", {"Wrong", "Wrong"})}}),
       lying([](auto& e) { e.end += 1; }),
       lying([](auto& e) { e.fingerprint ^= 1; }),
       lying([](auto& e) { e.identity.file ^= 1; }),
@@ -220,13 +221,15 @@ TEST(TitleMemo, KeepsTheNewestEntriesOnePerPath) {
   tovri::TitleMemo memo;
   for (std::size_t i = 0; i < tovri::MAX_TITLE_MEMO_ENTRIES + 3; ++i)
     tovri::remember_title_memo_entry(memo, entry("/t/" + std::to_string(i), i));
-  ASSERT_EQ(memo.size(), tovri::MAX_TITLE_MEMO_ENTRIES);
-  EXPECT_EQ(memo.front().path, "/t/34");
-  EXPECT_EQ(memo.back().path, "/t/3");
+  ASSERT_EQ(memo.transcripts.size(), tovri::MAX_TITLE_MEMO_ENTRIES);
+  EXPECT_EQ(memo.transcripts.front().path, "/t/34");
+  EXPECT_EQ(memo.transcripts.back().path, "/t/3");
   // The same path again replaces its entry and comes first; unchanged, it stays where it is.
   tovri::remember_title_memo_entry(memo, entry("/t/10", 99));
-  EXPECT_EQ(memo.front(), entry("/t/10", 99));
-  EXPECT_EQ(std::count_if(memo.begin(), memo.end(), [](auto& e) { return e.path == "/t/10"; }), 1);
+  EXPECT_EQ(memo.transcripts.front(), entry("/t/10", 99));
+  EXPECT_EQ(std::count_if(memo.transcripts.begin(), memo.transcripts.end(),
+                          [](auto& e) { return e.path == "/t/10"; }),
+            1);
   const auto unchanged = memo;
   tovri::remember_title_memo_entry(memo, entry("/t/20", 20));
   EXPECT_EQ(memo, unchanged);
@@ -236,9 +239,9 @@ TEST(TitleMemo, KeepsTheNewestEntriesOnePerPath) {
   json many = json::array();
   for (std::size_t i = 0; i < tovri::MAX_TITLE_MEMO_ENTRIES + 5; ++i)
     many.push_back(json::parse(
-        tovri::title_memo_text({entry("/p/" + std::to_string(i), i)}))["transcripts"][0]);
+        tovri::title_memo_text({{entry("/p/" + std::to_string(i), i)}}))["transcripts"][0]);
   many.insert(many.begin(), many[1]);
-  const auto parsed = tovri::parse_title_memo(json{{"transcripts", many}}.dump());
+  const auto parsed = tovri::parse_title_memo(json{{"transcripts", many}}.dump()).transcripts;
   ASSERT_EQ(parsed.size(), tovri::MAX_TITLE_MEMO_ENTRIES);
   EXPECT_EQ(parsed[0], entry("/p/1", 1));
   EXPECT_EQ(parsed[1], entry("/p/0", 0));
@@ -287,6 +290,83 @@ TEST(TitleMemo, TranscriptThatIsNoReadableFileHasNoTitle) {
   EXPECT_EQ(tovri::transcript_title(big, memo), std::nullopt);
 }
 
+TEST(TitleMemo, KeepsTheNewestSessionTitlesOnePerSession) {
+  tovri::TitleMemo memo;
+  for (std::size_t i = 0; i < tovri::MAX_TITLE_MEMO_SESSIONS + 2; ++i)
+    tovri::remember_session_title(memo, {"s" + std::to_string(i), "T" + std::to_string(i)});
+  ASSERT_EQ(memo.sessions.size(), tovri::MAX_TITLE_MEMO_SESSIONS);
+  EXPECT_EQ(memo.sessions.front(), (tovri::SessionTitle{"s33", "T33"}));
+  EXPECT_EQ(tovri::remembered_session_title(memo, "s1"), nullptr);  // the oldest dropped
+  tovri::remember_session_title(memo, {"s5", "Renamed \"q\" \xc3\xa9"});
+  EXPECT_EQ(memo.sessions.front(), (tovri::SessionTitle{"s5", "Renamed \"q\" \xc3\xa9"}));
+  EXPECT_EQ(memo.sessions.size(), tovri::MAX_TITLE_MEMO_SESSIONS);
+  EXPECT_EQ(tovri::parse_title_memo(tovri::title_memo_text(memo)), memo);
+  // What cannot be stored only removes the older title.
+  for (const tovri::SessionTitle& bad :
+       {tovri::SessionTitle{"s6", std::string(tovri::MAX_TITLE_MEMO_TITLE_BYTES + 1, 'x')},
+        tovri::SessionTitle{"s7", "\xff"}}) {
+    tovri::remember_session_title(memo, bad);
+    EXPECT_EQ(tovri::remembered_session_title(memo, bad.session), nullptr);
+  }
+  tovri::remember_session_title(memo,
+                                {std::string(tovri::MAX_TITLE_MEMO_SESSION_BYTES + 1, 's'), "T"});
+  tovri::remember_session_title(memo, {"", "T"});
+  EXPECT_EQ(memo.sessions.size(), tovri::MAX_TITLE_MEMO_SESSIONS - 2);
+  tovri::forget_session_title(memo, "s9");
+  EXPECT_EQ(tovri::remembered_session_title(memo, "s9"), nullptr);
+  // A memo of an older relay has no sessions; a bad session entry is left out alone.
+  EXPECT_TRUE(tovri::parse_title_memo(R"({"transcripts":[]})").sessions.empty());
+  EXPECT_EQ(
+      tovri::parse_title_memo(
+          R"({"sessions":[{"session":"a"},{"session":"b","title":"B"},{"session":"b","title":"Older"},7]})")
+          .sessions,
+      (std::vector<tovri::SessionTitle>{{"b", "B"}}));
+}
+
+// Claude Code sends a titled conversation's title with the prompt and the session's start only:
+// the memo keeps it for the events that show a bubble.
+TEST(TitleMemo, SessionTitleIsKeptForTheEventsThatComeWithoutIt) {
+  Transcript t;
+  t.write(ai("Gen") + FILLER);
+  const auto payload = [&](const char* event, const char* session, json title = json()) {
+    json p = {{"hook_event_name", event},
+              {"session_id", session},
+              {"transcript_path", tovri::path_to_utf8(t.path)}};
+    if (!title.is_null()) p["session_title"] = title;
+    return p;
+  };
+  struct Step {
+    json payload;
+    bool shown;
+    std::optional<std::string> title;
+  };
+  const Step steps[] = {
+      {payload("Stop", "A"), true, "Gen"},
+      {payload("SessionStart", "A", "Named"), false, std::nullopt},
+      {payload("Stop", "A"), true, "Named"},
+      {payload("Stop", "B"), true, "Gen"},  // another conversation keeps its own
+      {payload("UserPromptSubmit", "A", "Renamed"), false, std::nullopt},
+      {payload("Notification", "A"), true, "Renamed"},
+      {payload("Stop", "A", " "), true, "Renamed"},  // blank: as if not sent
+      // A prompt without one: the user took the title away.
+      {payload("UserPromptSubmit", "A", " "), false, std::nullopt},
+      {payload("Stop", "A"), true, "Gen"},
+      {payload("UserPromptSubmit", "A", "Again"), false, std::nullopt},
+      {payload("UserPromptSubmit", "A"), false, std::nullopt},
+      {payload("Stop", "A"), true, "Gen"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.payload.dump());
+    EXPECT_EQ(tovri::remembered_title(step.payload, t.memo, step.shown), step.title);
+  }
+  // A title kept in the memo is told without the transcript's search.
+  EXPECT_EQ(tovri::remembered_title(payload("UserPromptSubmit", "C", "Kept"), t.memo, false),
+            std::nullopt);
+  std::filesystem::remove(t.path);
+  EXPECT_EQ(tovri::remembered_title(payload("Stop", "C"), t.memo, true), "Kept");
+  EXPECT_EQ(tovri::remembered_title(payload("Stop", "B"), t.memo, true), std::nullopt);
+}
+
 // The relay reads and writes the memo beside the hook-port file, and only when a pet listens.
 TEST(TitleMemo, RelayRemembersOnlyWhenAPetListens) {
   Transcript t;
@@ -309,9 +389,9 @@ TEST(TitleMemo, RelayRemembersOnlyWhenAPetListens) {
   write_file(port_file, tovri::hook_port_text(*tovri::local_port(*pet), "0123456789abcdef"));
   tovri::relay_hook_event("claude", "stop", input, port_file);
   const auto memo = tovri::read_title_memo(tovri::title_memo_beside(port_file));
-  ASSERT_EQ(memo.size(), 1u);
-  EXPECT_EQ(memo[0].path, tovri::path_to_utf8(t.path));
-  EXPECT_EQ(memo[0].titles.generated, "Relayed");
+  ASSERT_EQ(memo.transcripts.size(), 1u);
+  EXPECT_EQ(memo.transcripts[0].path, tovri::path_to_utf8(t.path));
+  EXPECT_EQ(memo.transcripts[0].titles.generated, "Relayed");
 }
 
 }  // namespace

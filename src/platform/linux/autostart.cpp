@@ -49,8 +49,9 @@ Status enable_autostart(const AutostartTarget& target) {
   }
   auto temporary = path;
   temporary += ".tovri-tmp";
+  const std::string& name = target.entry_name.empty() ? target.product_name : target.entry_name;
   if (auto written = write_file_flushed(
-          temporary, autostart_desktop_entry(target.product_name, program), false);
+          temporary, autostart_desktop_entry(name, program, target.identifier), false);
       !written) {
     return failed("could not write " + temporary.string(), written);
   }

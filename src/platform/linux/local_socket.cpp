@@ -86,13 +86,24 @@ FileLock::~FileLock() {
 }
 
 FileLock lock_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return FileLock();
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX);
-  } while (r != 0 && errno == EINTR);
-  return FileLock(fd);
+  // A holder may remove the file before it lets go: a waiter then holds the lock of a file no
+  // longer at that name, and tries again with the one there now.
+  constexpr int TRIES = 100;
+  for (int i = 0; i < TRIES; ++i) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return FileLock();
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX);
+    } while (r != 0 && errno == EINTR);
+    struct stat held, named;
+    if (r == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return FileLock(fd);
+    }
+    ::close(fd);
+  }
+  return FileLock();
 }
 
 }  // namespace tovri

@@ -19,9 +19,9 @@ Json extent(double w, double h) { return Json{{"width", w}, {"height", h}}; }
 Json monitor_record(GdkMonitor* monitor, int index) {
   if (monitor == nullptr) return nullptr;
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  GdkRectangle whole, work;
+  GdkRectangle whole;
   gdk_monitor_get_geometry(monitor, &whole);
-  gdk_monitor_get_workarea(monitor, &work);
+  const GdkRectangle work = work_area_of(monitor);
   const char* model = gdk_monitor_get_model(monitor);
   std::string name = model && *model ? model : "monitor-" + std::to_string(index);
   return Json{{"name", name},
@@ -223,13 +223,19 @@ void make_unfocusable(const FacilityCall& call, WebWindow& w) {
 void set_position(const FacilityCall& call, WebWindow& w) {
   auto args = read_args<PositionArgs>(call);
   if (!args) return call.reply.error(args.error());
+  // Answered false where the window stays where the compositor keeps it: the page then believes
+  // the place it reads back, and moves nothing by itself.
+  if (manager_ignores_moves(gtk_widget_get_screen(GTK_WIDGET(w.window)))) {
+    read_place_now(w);
+    return call.reply.ok(false);
+  }
   const PlacePoint asked{static_cast<int>(std::lround(args->x)),
                          static_cast<int>(std::lround(args->y))};
   // Not told back to the page once the window stands there: the page knows where it asked.
   w.place.asked(asked);
   gtk_window_move(w.window, asked.x, asked.y);
   expect_place_change(w);
-  call.reply.ok(nullptr);
+  call.reply.ok(true);
 }
 
 // The buttons held now, from the display server: they go up under a window manager's move too,
@@ -275,7 +281,9 @@ void start_dragging(const FacilityCall& call, WebWindow& w) {
   const bool pressed =
       press != nullptr && (press->type == GDK_BUTTON_PRESS || press->type == GDK_2BUTTON_PRESS ||
                            press->type == GDK_3BUTTON_PRESS);
-  if (!w.place.ignores_moves() || !pressed) return call.reply.ok(false);
+  const bool ignored =
+      w.place.ignores_moves() || manager_ignores_moves(gtk_widget_get_screen(GTK_WIDGET(w.window)));
+  if (!ignored || !pressed) return call.reply.ok(false);
   const GdkEventButton& button = press->button;
   if (button.button < 1 || button.button > 5) return call.reply.ok(false);
   const auto mask = static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (button.button - 1));

@@ -119,8 +119,15 @@ void expect_place_change(WebWindow& w);
 // The real place read from X at once, told if the page believes another: where GDK still holds
 // notices of the way there (it hands out one an iteration), the place kept is behind.
 void read_place_now(WebWindow& w);
+// Whether the screen's window manager ignores the program's moves (window_tracking.cpp).
+bool manager_ignores_moves(GdkScreen* screen);
 // The monitor holding most of the client rectangle, as GDK picks it, without asking X.
 GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client);
+
+// The monitor's work area, GTK's pixels: less the panels' strips on it (work_areas.cpp).
+GdkRectangle work_area_of(GdkMonitor* monitor);
+// Where a window of this size stands centred on the primary monitor's work area.
+GdkPoint centred_on_primary(GdkDisplay* display, int width, int height);
 
 // Raises an always-on-top window over every window mapped after it while no window manager keeps
 // it above (keep_above.cpp).

@@ -1,12 +1,13 @@
 // The tray icon through libayatana-appindicator: a StatusNotifierItem on the session bus whose
 // menu is exported over dbusmenu; the library falls back to the older tray by itself where no
 // StatusNotifierWatcher runs. The item takes its picture as an icon file, so each picture is
-// written to an owner-only folder of this run.
+// written to an owner-only folder of this run; the folders that ended runs left are removed first.
 #include <gio/gio.h>
 #include <glib/gstdio.h>
 
 #include <deque>
 
+#include "shell/gtk/run_folders.hpp"
 #include "shell/gtk/surfaces.hpp"
 #include "shell/gtk/tray_library.hpp"
 
@@ -16,6 +17,8 @@ namespace {
 
 class IconFolder {
  public:
+  static constexpr const char* FOLDER_PREFIX = "tovri-tray-";
+
   ~IconFolder() {
     for (const auto& file : files_) g_remove(file.c_str());
     if (!path_.empty()) g_rmdir(path_.c_str());
@@ -24,15 +27,10 @@ class IconFolder {
   // Writes the picture as the next icon file; its path.
   Result<std::string> write(GdkPixbuf* icon) {
     if (path_.empty()) {
-      GError* e = nullptr;
-      gchar* made = g_dir_make_tmp("tovri-tray-XXXXXX", &e);  // mode 0700
-      if (made == nullptr) {
-        Error error{"no folder for the tray picture: " + std::string(e ? e->message : "")};
-        g_clear_error(&e);
-        return error;
-      }
-      path_ = made;
-      g_free(made);
+      remove_ended_run_folders(FOLDER_PREFIX);
+      auto made = make_run_folder(FOLDER_PREFIX);  // mode 0700
+      if (!made) return Error{"no folder for the tray picture: " + made.error()};
+      path_ = *made;
     }
     // A new name for every picture: the tray's host reloads an icon only when its name changes.
     const std::string name = "tovri-" + std::to_string(++count_);

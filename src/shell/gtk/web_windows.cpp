@@ -284,7 +284,9 @@ Result<std::uint64_t> build_web_window(GtkShell& shell, const Json& spec) {
     gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(hint_mask));
   }
   if (flag_or(spec, "center", false)) {
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    // On the primary monitor: GTK's own centring takes the one under the pointer.
+    const GdkPoint corner = centred_on_primary(gtk_widget_get_display(widget), width, height);
+    gtk_window_move(window, corner.x, corner.y);
   } else if (spec.contains("x") && spec.contains("y")) {
     gtk_window_move(window, static_cast<int>(number_or(spec, "x", 0)),
                     static_cast<int>(number_or(spec, "y", 0)));

@@ -19,6 +19,9 @@
 
 #include "shell/gtk/gtk_shell.hpp"
 
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <gdk/gdkx.h>
+
 namespace tovri::gtk {
 
 namespace {
@@ -37,6 +40,13 @@ PlaceRect client_now(GdkWindow* gdk_window) {
 // tell of a place the window has left since (a frame 44 px tall around an undecorated window,
 // and a page a size step off, for as long as the size stayed).
 FrameExtents measure_frame(GdkWindow* gdk_window, PlaceRect client) {
+  // weston's frame holds a drop shadow around every window, an undecorated one too: no part of
+  // its place.
+  GdkWMDecoration decorations{};
+  if (gdk_window_get_decorations(gdk_window, &decorations) && decorations == 0 &&
+      manager_ignores_moves(gdk_window_get_screen(gdk_window))) {
+    return {};
+  }
   GdkRectangle frame;
   // A move between the two readings skews the frame by the whole move: read again until the
   // client area stood still across the frame's reading.
@@ -140,6 +150,9 @@ gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   const PlaceRect client = client_now(gdk_window);
   tell(w, w.place.mapped(client, measure_frame(gdk_window, client)));
+  // A compositor that places the window itself moves its frame after the map and tells the
+  // window nothing of it (weston): read the place back once that is done.
+  if (manager_ignores_moves(gtk_widget_get_screen(widget))) stir(w);
   return FALSE;
 }
 
@@ -182,6 +195,11 @@ gboolean on_property(GtkWidget* widget, GdkEventProperty* event, gpointer data) 
 }
 
 }  // namespace
+
+bool manager_ignores_moves(GdkScreen* screen) {
+  if (!GDK_IS_X11_SCREEN(screen)) return false;
+  return tovri::manager_ignores_moves(gdk_x11_screen_get_window_manager_name(screen));
+}
 
 GdkMonitor* monitor_at(GdkDisplay* display, const PlaceRect& client) {
   const GdkRectangle window{client.x, client.y, client.width, client.height};

@@ -65,6 +65,18 @@ describe("signals", () => {
     expect(world.bubble.text).toBe("All done");
   });
 
+  it.each([
+    [3, 3],
+    [1.5, 1],
+    ["2", 1],
+    [-4, 1],
+  ])("a done folded %j times by the host counts %i", (times, counted) => {
+    const world = fakeWorld();
+    onAgent(world.pet, msg("done", { times }));
+    expect(world.pet.stats.record.today.aiDone).toBe(counted);
+    expect(world.sounds).toEqual(["done"]);
+  });
+
   it("two conversations: done for one celebrates, then the dots come back for the other", () => {
     const { pet } = fakeWorld();
     onAgent(pet, msg("start", { session: "a" }));

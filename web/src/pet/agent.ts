@@ -17,6 +17,8 @@ export interface AgentMessage {
   title: string | null;
   project: string | null;
   detail: string | null;
+  /** How often the host saw this reaction in a row, folded into one message (at least 1). */
+  times: number;
 }
 
 /** Trimmed, and cut to the limit in code points with "…" as the last one. */
@@ -58,6 +60,7 @@ export function readAgentMessage(payload: unknown): AgentMessage {
     title: orNull(p.title),
     project: orNull(p.project),
     detail: orNull(p.detail),
+    times: typeof p.times === "number" && Number.isSafeInteger(p.times) && p.times > 1 ? p.times : 1,
   };
 }
 
@@ -84,7 +87,7 @@ export function onAgent(pet: Pet, payload: unknown): void {
       break;
     case "done":
       e.workEnded(key);
-      pet.stats.countStat("aiDone");
+      pet.stats.countStat("aiDone", m.times);
       e.celebrate(STRINGS.aiDone, { caption });
       break;
     case "ask":

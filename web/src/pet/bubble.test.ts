@@ -49,6 +49,17 @@ describe("bubble placement", () => {
     expect(bubbleRoom(280, 184, { x: 1020, y: 631 }, SCREEN)).toEqual({ left: 2, right: 258, top: 2, bottom: 167 });
     expect(bubbleRoom(280, 184, { x: 1020, y: 631 }, null)).toEqual({ left: 2, right: 278, top: 2, bottom: 182 });
   });
+
+  it("a window across the seam of two monitors takes the room of both", () => {
+    const right = { x: 1280, y: 0, w: 1280, h: 768 }; // a panel at its bottom
+    const at = { x: 1140, y: 600 };
+    // On its own monitor only, 140 px: the bubble would squeeze into narrow lines.
+    expect(bubbleRoom(280, 184, at, SCREEN)).toEqual({ left: 2, right: 138, top: 2, bottom: 182 });
+    // The rows both hold: above the panel.
+    expect(bubbleRoom(280, 184, at, SCREEN, [SCREEN, right])).toEqual({ left: 2, right: 278, top: 2, bottom: 166 });
+    // A monitor that does not touch the window's part adds nothing.
+    expect(bubbleRoom(280, 184, at, SCREEN, [{ x: 1280, y: 800, w: 1280, h: 800 }])).toEqual({ left: 2, right: 138, top: 2, bottom: 182 });
+  });
 });
 
 describe("bubble on the pet's monitor", () => {

@@ -28,21 +28,36 @@ function round(v: number): number {
   return Math.floor(v + 0.5);
 }
 
+/** The part of the window on the area, window coordinates; null when none of it is. */
+function windowPart(winW: number, winH: number, winPos: Position, area: WorkArea): [number, number, number, number] | null {
+  const l = Math.max(0, area.x - winPos.x);
+  const r = Math.min(winW, area.x + area.w - winPos.x);
+  const t = Math.max(0, area.y - winPos.y);
+  const b = Math.min(winH, area.y + area.h - winPos.y);
+  return l < r && t < b ? [l, r, t, b] : null;
+}
+
 /**
- * The part of the window that lies on the work area, less the margin. The whole window when the
- * work area is not known yet, or when none of the window shows on it.
+ * The part of the window that lies on the work area, less the margin, widened over the work
+ * areas of the monitors `beside` it where the window reaches across a seam (the rows both hold).
+ * The whole window when the work area is not known yet, or when none of the window shows on it.
  */
-export function bubbleRoom(winW: number, winH: number, winPos: Position, area: WorkArea | null): BubbleRoom {
+export function bubbleRoom(winW: number, winH: number, winPos: Position, area: WorkArea | null, beside: readonly WorkArea[] = []): BubbleRoom {
   let left = 0;
   let right = winW;
   let top = 0;
   let bottom = winH;
-  if (area) {
-    const l = Math.max(left, area.x - winPos.x);
-    const r = Math.min(right, area.x + area.w - winPos.x);
-    const t = Math.max(top, area.y - winPos.y);
-    const b = Math.min(bottom, area.y + area.h - winPos.y);
-    if (l < r && t < b) [left, right, top, bottom] = [l, r, t, b];
+  const own = area ? windowPart(winW, winH, winPos, area) : null;
+  if (own) {
+    [left, right, top, bottom] = own;
+    // Twice over: a window across three monitors meets the far one through the middle one.
+    for (let pass = 0; pass < 2; pass++) {
+      for (const other of beside) {
+        const q = windowPart(winW, winH, winPos, other);
+        if (!q || q[0] > right || q[1] < left || q[2] >= bottom || q[3] <= top) continue;
+        [left, right, top, bottom] = [Math.min(left, q[0]), Math.max(right, q[1]), Math.max(top, q[2]), Math.min(bottom, q[3])];
+      }
+    }
   }
   const m = BUBBLE_MARGIN;
   return { left: left + m, right: right - m, top: top + m, bottom: bottom - m };

@@ -281,17 +281,17 @@ describe("startPet", () => {
       };
       // Pushed on screen as it is first shown; moved where asked after that, or kept there.
       const show = pet.win.show;
-      const setPosition = pet.win.setPosition;
+      const place = pet.win.place;
       pet.win.show = async () => {
         await show();
         world.windowAt = { x: 0, y: 300 };
-        if (keeps) pet.win.setPosition = async () => {};
+        if (keeps) pet.win.place = async () => true;
       };
       await startPet(pet);
       const where = keeps ? { x: 0, y: 300 } : { x: -138, y: 300 };
       expect(pet.w.winPos, `kept ${keeps}`).toEqual(where);
       expect(pet.engine.eyeCenter).toEqual({ x: where.x + 140, y: 300 + 52 + 27 * 3 });
-      pet.win.setPosition = setPosition;
+      pet.win.place = place;
     }
   });
 

@@ -227,7 +227,7 @@ describe("debug aid", () => {
       "wander", "perch", "updateError", "bubble", "said", "acted", "working", "effect", "bubbleBox", "workArea", "shape", "stats",
       "prefs",
     ]);
-    expect(Object.keys(parsed.win)).toEqual(["winPos", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
+    expect(Object.keys(parsed.win)).toEqual(["winPos", "fixed", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
     expect(parsed.bubble).toEqual({ text: "hi" });
     expect(state).toContain('\n  "win": {');
   });

@@ -107,6 +107,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
   return {
     win: {
       winPos: w.winPos,
+      fixed: w.fixed,
       winW: w.winW,
       winH: w.winH,
       unit: w.unit,
@@ -179,6 +180,8 @@ const DEBUG_AIDS: Record<string, DebugAid> = {
   "open-settings": (pet) => pet.host.openSettings(),
   // The settings page's own aid: the pane to show, then a dump of its layout.
   settings: (pet, value) => pet.emit("settings", "settings-debug", value),
+  // As the settings page asks for one ("reset-position"), through the same event.
+  action: (pet, value) => value && pet.emit("pet", "action", { type: value }),
   "open-play": (pet, value) => pet.host.openPlay(value || "ladder"),
   trip: (pet, value) => pet.movement.startTrip(value || "walk"),
   speed: (pet, value) => {

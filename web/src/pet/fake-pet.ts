@@ -28,11 +28,15 @@ export interface FakeWorld {
   /** What the host answers; change before the call. */
   answers: { keyPermission: boolean; startKeys: boolean; idle: number; fullscreen: boolean; debug: boolean; platform: string };
   windowAt: Position;
+  /** The window manager keeps the window where it stands and answers so (sway, weston). */
+  fixed: boolean;
   /** The shell's answer to a drag: true once the window manager's own move let go. */
   carryDrag: () => Promise<boolean>;
   /** The shell's pointer reading, physical pixels; null: it has none and the event's counts. */
   cursor: () => Promise<Position | null>;
   workArea: WorkArea;
+  /** Every monitor's work area; the one of `workArea` alone when unset. */
+  workAreas?: WorkArea[];
   /** What `front_windows` answers, front to back. */
   frontWindows: FrontWindow[];
   timers: { at: number; run: () => void }[];
@@ -61,6 +65,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
   world.cut = true;
   world.answers = { keyPermission: true, startKeys: true, idle: 0, fullscreen: false, debug: true, platform: "windows" };
   world.windowAt = { x: 0, y: 0 };
+  world.fixed = false;
   world.carryDrag = async () => false;
   world.cursor = async () => null;
   world.workArea = { x: 0, y: 0, w: 800, h: 600 };
@@ -103,7 +108,13 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     cursor: () => world.cursor(),
     setPosition: async (x, y) => {
       call("set_position", { x, y });
+      if (!world.fixed) world.windowAt = { x, y };
+    },
+    place: async (x, y) => {
+      call("set_position", { x, y });
+      if (world.fixed) return false;
       world.windowAt = { x, y };
+      return true;
     },
     startDragging: () => {
       call("start_dragging");
@@ -126,6 +137,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
       call("work_area");
       return { ...world.workArea };
     },
+    workAreas: async () => (world.workAreas ?? [world.workArea]).map((a) => ({ ...a })),
   };
   const b = world.bubble;
   world.pet = createPet({

@@ -494,3 +494,31 @@ describe("perching", () => {
     expect(movement.perchState().to).toEqual({ x: 160, y: 31 });
   });
 });
+
+describe("a window manager that keeps the window where it stands (sway, weston)", () => {
+  it("believes the place the window has, and neither wanders nor perches", async () => {
+    const { world, pet, movement } = await walker([], { x: 300, y: 425 });
+    world.fixed = true;
+    world.windowAt = { x: 500, y: 300 };
+    world.frontWindows = [{ x: 100, y: 200, w: 400, h: 300 }];
+    setPref(pet, "hidden", true);
+    await settle();
+    // Asked to peek, kept where it stands: believed there, not where it asked to be.
+    expect(pet.w.winPos).toEqual({ x: 500, y: 300 });
+    setPref(pet, "hidden", false);
+    await settle();
+    expect(pet.w.winPos).toEqual({ x: 500, y: 300 });
+    expect(movement.canWander()).toBe(false);
+    setPref(pet, "perch", true);
+    await settle();
+    expect(movement.canPerch()).toBe(false);
+    const moves = world.calls.filter((c) => c.startsWith("set_position")).length;
+    for (let t = 0; t < 3; t += TICK) {
+      world.time.mono += TICK_MS;
+      animationTick(pet);
+      await settle();
+    }
+    expect(world.calls.filter((c) => c.startsWith("set_position"))).toHaveLength(moves);
+    expect(pet.w.winPos).toEqual({ x: 500, y: 300 });
+  });
+});

@@ -125,6 +125,7 @@ export class PetMovement implements Movement {
     return (
       v.wander &&
       !v.perch &&
+      !pet.w.fixed &&
       !v.hidden &&
       !pet.w.peeking &&
       !pet.input.pressing &&
@@ -232,7 +233,7 @@ export class PetMovement implements Movement {
     const { pet } = this;
     const mayMove = () => {
       const v = pet.prefs.values;
-      return v.wander && !v.perch && !v.hidden && !pet.w.peeking && !pet.input.pressing && !pet.input.dragStart;
+      return v.wander && !v.perch && !v.hidden && !pet.w.fixed && !pet.w.peeking && !pet.input.pressing && !pet.input.dragStart;
     };
     if (!mayMove()) return;
     try {
@@ -260,7 +261,7 @@ export class PetMovement implements Movement {
   canPerch(): boolean {
     const { pet } = this;
     const v = pet.prefs.values;
-    return v.perch && !v.hidden && !pet.w.peeking && !pet.input.pressing;
+    return v.perch && !v.hidden && !pet.w.fixed && !pet.w.peeking && !pet.input.pressing;
   }
 
   perchAway(): boolean {

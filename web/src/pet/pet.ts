@@ -58,6 +58,8 @@ export interface WindowState {
    * latest move can come back after it and tells of a place the window has left.
    */
   moves: number;
+  /** The window manager keeps the window where it stands: the page moves nothing by itself. */
+  fixed: boolean;
   winScale: number;
   primaryScale: number;
   peeking: boolean;
@@ -77,6 +79,8 @@ export interface WindowState {
 /** The work area of the monitor the window is on, as the page last learnt it. */
 export interface AreaState {
   known: WorkArea | null;
+  /** Every monitor's work area: a bubble may reach across a seam onto the next one. */
+  all: WorkArea[];
   asking: boolean;
   /** The window's position when it was last asked for. */
   askedAt: Position | null;
@@ -179,6 +183,7 @@ export function createPet(deps: PetDeps): Pet {
       winH: 180,
       winPos: { x: 0, y: 0 },
       moves: 0,
+      fixed: false,
       winScale: 1,
       primaryScale: 1,
       peeking: false,
@@ -188,7 +193,7 @@ export function createPet(deps: PetDeps): Pet {
       drawnPose: "",
       shownBubble: "",
       platform: "macos",
-      area: { known: null, asking: false, askedAt: null },
+      area: { known: null, all: [], asking: false, askedAt: null },
       sizing: Promise.resolve(),
     },
     input: {

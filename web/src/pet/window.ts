@@ -95,7 +95,8 @@ export function askPlace(pet: Pet, point: Position): void {
 
 export async function moveTo(pet: Pet, point: Position): Promise<void> {
   askPlace(pet, point);
-  await pet.win.setPosition(point.x, point.y);
+  // Where the move is not taken, the place read back is the one the window has.
+  pet.w.fixed = !(await pet.win.place(point.x, point.y));
   await refreshPosition(pet);
 }
 
@@ -172,7 +173,7 @@ export function showBubble(pet: Pet, b: Bubble | null, force = false): void {
 export function placeBubble(pet: Pet): void {
   const w = pet.w;
   const bottom = spriteTop(pet) + (headTopRow(w.lastFrame) - 1) * w.unit;
-  const room = bubbleRoom(w.winW, w.winH, w.winPos, w.area.known);
+  const room = bubbleRoom(w.winW, w.winH, w.winPos, w.area.known, w.area.all);
   const size = pet.bubble.size(room.right - room.left);
   const { left, top, tip } = bubblePlacement(room, w.winW, size.w, size.h, bottom);
   pet.bubble.place(left, top, tip);
@@ -200,7 +201,7 @@ export async function refreshWorkArea(pet: Pet): Promise<void> {
   a.asking = true;
   a.askedAt = { ...pet.w.winPos };
   try {
-    a.known = await pet.win.workArea();
+    [a.known, a.all] = await Promise.all([pet.win.workArea(), pet.win.workAreas()]);
   } finally {
     a.asking = false;
   }

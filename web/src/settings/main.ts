@@ -198,6 +198,7 @@ function applyLanguage(): void {
   }
   refreshShortcutNote();
   renderUpdate();
+  renameLoginEntry();
   renderToday();
   fireAndForget(refreshAgents());
 }
@@ -375,12 +376,24 @@ function wireUpdate(): void {
 
 // ---- general ----
 
+// The login entry is named in the language the pet speaks: written again when that changes, and
+// once when the window opens (an entry of an older version, or written before a change).
+let loginEntryLanguage: string | null = null;
+
+function renameLoginEntry(): void {
+  if (!inShell || !byId<HTMLInputElement>("autostart").checked || loginEntryLanguage === currentLanguage) return;
+  loginEntryLanguage = currentLanguage;
+  fireAndForget(autostart.enable(STRINGS.appName));
+}
+
 function wireAutostart(): void {
   const input = byId<HTMLInputElement>("autostart");
   input.addEventListener("change", () => {
     const wanted = input.checked;
-    (wanted ? autostart.enable() : autostart.disable()).catch(() => {
+    loginEntryLanguage = wanted ? currentLanguage : null;
+    (wanted ? autostart.enable(STRINGS.appName) : autostart.disable()).catch(() => {
       input.checked = !wanted;
+      loginEntryLanguage = null;
     });
   });
 }
@@ -464,7 +477,10 @@ async function startSettings(): Promise<void> {
   applyLanguage();
   reflectPrefs();
   await Promise.all([refreshAgents().catch(() => {}), refreshKeyPermission().catch(() => {})]);
-  if (inShell) byId<HTMLInputElement>("autostart").checked = await autostart.isEnabled().catch(() => false);
+  if (inShell) {
+    byId<HTMLInputElement>("autostart").checked = await autostart.isEnabled().catch(() => false);
+    renameLoginEntry();
+  }
   emit("settings-hello", null);
   setInterval(() => emit("settings-hello", null), HELLO_MS);
   sendAction({ type: "check-update" });

@@ -23,7 +23,8 @@ function shellOnly(what: string): Promise<never> {
 
 export const autostart = {
   isEnabled: (): Promise<boolean> => (inShell ? autostartFacility.isEnabled() : shellOnly("launch at login")),
-  enable: (): Promise<void> => (inShell ? autostartFacility.enable() : shellOnly("launch at login")),
+  enable: (name: string): Promise<void> =>
+    inShell ? autostartFacility.enable(name) : shellOnly("launch at login"),
   disable: (): Promise<void> => (inShell ? autostartFacility.disable() : shellOnly("launch at login")),
 };
 

@@ -166,6 +166,14 @@ export const petWindow = {
     shellWindow.setPosition(x, y);
   },
   /**
+   * `setPosition` with the shell's answer: false where the window manager keeps the window where
+   * it stands whatever the program asks (sway, weston), so the page moves nothing by itself.
+   */
+  place: async (x: number, y: number): Promise<boolean> => {
+    if (!inShell) return true;
+    return (await shellWindow.placeAt(x, y)) !== false;
+  },
+  /**
    * Hands the drag of the button still held to the window manager's own move where it ignores
    * `setPosition`: true once the button is let go. False at once: the page moves the window.
    */
@@ -211,6 +219,12 @@ export const petWindow = {
       (await shellWindow.currentMonitor()) ??
       (await shellWindow.primaryMonitor());
     return monitor ? logicalWorkArea(monitor) : { ...FALLBACK_AREA };
+  },
+  /** The work areas of every monitor; none outside the shell. */
+  workAreas: async (): Promise<WorkArea[]> => {
+    if (!inShell) return [];
+    const list = await shellWindow.availableMonitors();
+    return Array.isArray(list) ? list.map(logicalWorkArea) : [];
   },
 };
 

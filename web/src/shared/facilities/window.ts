@@ -35,9 +35,12 @@ function notify(command: string, args: Record<string, unknown>): void {
 export const scaleFactor = (): Promise<number> => call("scale_factor");
 export const primaryMonitor = (): Promise<Monitor | null> => call("primary_monitor");
 export const currentMonitor = (): Promise<Monitor | null> => call("current_monitor");
+export const availableMonitors = (): Promise<Monitor[]> => call("available_monitors");
 export const outerPosition = (): Promise<PhysicalPoint> => call("outer_position");
 export const cursorPosition = (): Promise<PhysicalPoint> => call("cursor_position");
 export const setPosition = (x: number, y: number): void => notify("set_position", { x, y });
+/** The same move, answered: false where the window manager keeps the window where it stands. */
+export const placeAt = (x: number, y: number): Promise<boolean | null> => call("set_position", { x, y });
 /** True once the button still held is let go, where the window manager's own move carried it. */
 export const startDragging = (): Promise<boolean> => call("start_dragging");
 export const setSize = (width: number, height: number): Promise<void> => call("set_size", { width, height });
