@@ -9,7 +9,7 @@ endif()
 
 find_package(PkgConfig REQUIRED)
 # GIO for the session bus, which gives the idle time where X has none (XWayland).
-pkg_check_modules(TOVRI_X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver xi gio-2.0)
+pkg_check_modules(TOVRI_X11 REQUIRED IMPORTED_TARGET x11 xscrnsaver xi xtst gio-2.0)
 
 file(GLOB TOVRI_DESKTOP_X11_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/x11/*.cpp)
 include(${CMAKE_SOURCE_DIR}/cmake/runtime_module.cmake)

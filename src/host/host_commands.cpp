@@ -7,10 +7,12 @@
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
 #include "host/app_windows.hpp"
+#include "host/pointer_feed.hpp"
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
 #include "shell/arg_reader.hpp"
+#include "shell/invalid_args.hpp"
 #include "text/base64.hpp"
 
 namespace tovri {
@@ -139,6 +141,18 @@ const std::map<std::string_view, HostCommand> HOST_COMMANDS{
     {"debug_enabled",
      [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
        call.resolve(env_var("TOVRI_DEBUG_DIR").has_value());
+     }},
+    {"cursor_quiet",
+     [](const CommandCall& call, const AppHandle&, const DesktopServices&) {
+       auto quiet = cursor_quiet_from(call.args());
+       if (!quiet) {
+         call.reject(invalid_args("rect", "cursor_quiet",
+                                  "expected at [x, y] and rect [left, top, right, bottom] as "
+                                  "finite numbers, or rect null"));
+         return;
+       }
+       set_cursor_quiet(*quiet);
+       call.resolve(nullptr);
      }},
     {"idle_seconds", [](const CommandCall& call, const AppHandle&,
                         const DesktopServices& desktop) { call.resolve(desktop.idle_seconds()); }},

@@ -1,5 +1,6 @@
-"""The desktop around the pet in an end-to-end case: a real window manager (openbox), optionally
-a compositor (xcompmgr), screenshots and the real window geometry as X reports it.
+"""The desktop around the pet in an end-to-end case: a real window manager (openbox by default;
+the window managers of the desktops people run: xfwm4, kwin_x11, mutter --x11, i3), optionally a
+compositor (xcompmgr, or xfwm4's own), screenshots and the real window geometry as X reports it.
 
 Use on an X server of its own (own_display.py): the processes started here run in their own sessions and are ended by
 their ids when the `with` block ends.
@@ -8,7 +9,9 @@ import ctypes
 import ctypes.util
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 
 from e2e_checks import end_process, wait_until
@@ -24,19 +27,52 @@ def _start(argv):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+# i3 with nothing of its own on the screen (no bar) and the pointer's focus as it comes.
+I3_CONFIG = """# i3 config file (v4)
+font pango:monospace 8
+focus_follows_mouse yes
+"""
+
+
+def _window_manager_argv(name, compositor, folder):
+    if name == "xfwm4":
+        return ["xfwm4", "--sm-client-disable", f"--compositor={'on' if compositor else 'off'}"]
+    if name == "kwin":
+        return ["kwin_x11", "--replace"]
+    if name == "mutter":
+        return ["mutter", "--x11", "--replace", "--sm-disable"]
+    if name == "i3":
+        config = os.path.join(folder, "i3.config")
+        with open(config, "w") as f:
+            f.write(I3_CONFIG)
+        return ["i3", "-c", config]
+    return ["openbox", "--sm-disable"]
+
+
+# Window managers that composite on their own: no xcompmgr beside them.
+SELF_COMPOSITING = {"kwin", "mutter"}
+
+
 class Desktop:
-    """`with Desktop(window_manager=True, compositor=False):` a desktop of the given kind."""
+    """`with Desktop(window_manager=True, compositor=False):` a desktop of the given kind.
+    `window_manager` is True (openbox), False (none) or a name: "openbox", "xfwm4", "kwin",
+    "mutter", "i3". Under xfwm4 `compositor` turns its own compositor on; kwin and mutter
+    always composite."""
 
     def __init__(self, window_manager=True, compositor=False):
-        self.window_manager = window_manager
-        self.compositor = compositor
+        self.window_manager = "openbox" if window_manager is True else window_manager
+        self.compositor = compositor or self.window_manager in SELF_COMPOSITING
         self.procs = []
+        self.folder = tempfile.mkdtemp(prefix="tovri-desktop-")
 
     def __enter__(self):
         if self.window_manager:
-            self.procs.append(_start_openbox())
+            argv = _window_manager_argv(self.window_manager, self.compositor, self.folder)
+            self.procs.append(_start_window_manager(argv))
             _wait_managing()
-        if self.compositor:
+        if self.compositor and self.window_manager in ("xfwm4", "kwin", "mutter"):
+            wait_until(composited, f"{self.window_manager}'s compositor", timeout=60)
+        elif self.compositor:
             self.procs.append(_start(["xcompmgr"]))
             # A compositing manager owns the selection _NET_WM_CM_S<screen>.
             wait_until(composited, "xcompmgr")
@@ -46,35 +82,39 @@ class Desktop:
         for proc in reversed(self.procs):
             end_process(proc)
         self.procs = []
+        shutil.rmtree(self.folder, ignore_errors=True)
         if self.compositor:
             wait_until(lambda: not composited(), "the compositor gone", timeout=10)
         return False
 
 
 def _framed(name):
-    done = subprocess.run(["xprop", "-name", name, "_NET_FRAME_EXTENTS"], capture_output=True,
-                          text=True, timeout=10)
-    return done.returncode == 0 and "=" in done.stdout
+    """Whether the window manager has taken the window named so into a frame of its own."""
+    done = subprocess.run(["xwininfo", "-name", name, "-tree"], capture_output=True, text=True,
+                          timeout=10)
+    match = re.search(r"Parent window id: (0x[0-9a-f]+)", done.stdout)
+    root = re.search(r"Root window id: (0x[0-9a-f]+)", done.stdout)
+    return bool(match and root and match.group(1) != root.group(1))
 
 
-def _start_openbox():
-    """openbox, ready once it names itself on the root. One that ended before that (seen now and
-    then on a loaded machine) is started again."""
+def _start_window_manager(argv):
+    """A window manager, ready once it names itself on the root. One that ended before that (seen
+    now and then on a loaded machine) is started again."""
     end = time.monotonic() + 60
     while True:
-        wm = _start(["openbox", "--sm-disable"])
+        wm = _start(argv)
         while time.monotonic() < end and wm.poll() is None:
             if "window id" in _xprop_root("_NET_SUPPORTING_WM_CHECK"):
                 return wm
             time.sleep(0.05)
         end_process(wm)
         if time.monotonic() >= end:
-            raise AssertionError("timed out waiting for openbox")
+            raise AssertionError(f"timed out waiting for {argv[0]}")
 
 
 def _wait_managing():
-    """openbox names itself before it manages windows, and a window mapped in between may never
-    be managed. Ready once a probe window gets its frame; a probe left unmanaged is replaced."""
+    """A window manager names itself before it manages windows, and a window mapped in between
+    may never be managed. Ready once a probe window gets its frame; a probe left unmanaged is replaced."""
     end = time.monotonic() + 60
     patience = 2
     while time.monotonic() < end:
@@ -89,7 +129,7 @@ def _wait_managing():
                 patience = min(patience * 2, 16)
         finally:
             end_process(probe)
-    raise AssertionError("timed out waiting for openbox managing windows")
+    raise AssertionError("timed out waiting for the window manager managing windows")
 
 
 def selection_owner(name):
@@ -169,3 +209,10 @@ def artifacts_dir(case):
 def settle(seconds=0.3):
     """A short pause for the X server to draw what was just asked; only for screenshots."""
     time.sleep(seconds)
+
+
+def active_window():
+    """The window manager's active window (_NET_ACTIVE_WINDOW); 0 for none."""
+    out = _xprop_root("_NET_ACTIVE_WINDOW")
+    match = re.search(r"window id # (0x[0-9a-f]+)", out)
+    return int(match.group(1), 16) if match else 0

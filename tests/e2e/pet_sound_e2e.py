@@ -4,11 +4,21 @@ PulseAudio null sink whose monitor is recorded.
 
     pet_sound_e2e.py <case> <tovri executable>
 """
+import os
+import subprocess
 import time
 
 from e2e_checks import check, check_equal, wait_until
 from pet_harness import run_case
 from sound_server import SoundServer
+
+SOUNDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "public", "sounds")
+# Reactions of different kinds, each with the seconds it comes after the one before: a sound may
+# follow a short one at once, or come after the output has been quiet a while.
+REACTIONS = [("done", 2), ("ask", 3), ("done", 1), ("error", 6), ("done", 2), ("ask", 4), ("done", 5)]
+SOUND_OF = {"done": "done", "ask": "alert", "error": "alert"}
+# From the message (or the player's start) to the first sound heard.
+HEARD_WITHIN = 1.5
 
 
 def finish(pet, session):
@@ -62,5 +72,55 @@ def case_sound(pet):
         pet.stop()
 
 
+def heard_in_turn(sound, plays, what):
+    """Makes each sound of `plays` (seconds after the one before, a function that starts it and
+    answers when) and tells which were heard within HEARD_WITHIN of their start."""
+    heard, after = [], []
+    for gap, play in plays:
+        # Counted from the end of the last one heard, so that a sound still playing is not taken
+        # for the next one.
+        sound.wait_quiet(0.15)
+        time.sleep(max(0.0, gap - 0.15))
+        at = play()
+        loud = sound.wait_loud(at, HEARD_WITHIN)
+        heard.append(loud is not None)
+        after.append("-" if loud is None else f"{loud - at:.2f}")
+    print(f"{what}: heard {sum(heard)} of {len(heard)}, after {', '.join(after)} s", flush=True)
+    return heard
+
+
+def case_every_reaction(pet):
+    """Every reaction's sound is heard, one after another at 1 to 6 s, as `paplay` of the same
+    files through the same server in the same case is heard."""
+    with SoundServer() as sound:
+        pet.env.update(sound.env)
+        pet.write_prefs({"welcomed": True, "sound": True})
+        pet.start()
+
+        def paplay(name):
+            def play():
+                at = time.monotonic()
+                subprocess.Popen(["paplay", os.path.join(SOUNDS, f"{name}.wav")], env=dict(os.environ, **sound.env),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                return at
+            return play
+
+        reference = heard_in_turn(sound, [(gap, paplay(SOUND_OF[kind])) for kind, gap in REACTIONS], "paplay")
+        check(all(reference), f"the reference is heard every time ({reference})")
+
+        def react(i, kind):
+            def play():
+                at = time.monotonic()
+                pet.send({"agent": "claude", "signal": kind, "session": f"r{i}", "title": f"reaction {i}",
+                          "project": None, "detail": "overloaded" if kind == "error" else None})
+                return at
+            return play
+
+        heard = heard_in_turn(sound, [(gap, react(i, kind)) for i, (kind, gap) in enumerate(REACTIONS)], "the pet")
+        check(all(heard), f"every reaction is heard ({[k for k, _ in REACTIONS]}: {heard})")
+        done_count(pet, sum(1 for k, _ in REACTIONS if k == "done"), "every done counted")
+        pet.stop()
+
+
 if __name__ == "__main__":
-    run_case({"sound": case_sound})
+    run_case({"sound": case_sound, "every_reaction": case_every_reaction})

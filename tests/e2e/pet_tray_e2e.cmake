@@ -4,7 +4,10 @@ find_program(TOVRI_DBUS_RUN_SESSION dbus-run-session)
 # Debian's own Python, which has python3-dbus and python3-gi.
 find_program(TOVRI_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(TOVRI_DBUS_RUN_SESSION AND TOVRI_SYSTEM_PYTHON)
-  foreach(case tray left_behind right_click held_right_click xembed_tooltip shortcuts shortcut_taken)
+  # settings_front_<window manager>: Settings… from the tray and the menu comes up in front, focused.
+  foreach(case tray left_behind right_click held_right_click xembed_tooltip shortcuts shortcut_taken
+      settings_front_openbox settings_front_xfwm4 settings_front_kwin settings_front_mutter
+      settings_front_i3)
     add_test(NAME pet_tray_e2e_${case}
       COMMAND ${TOVRI_OWN_DISPLAY} ${TOVRI_DBUS_RUN_SESSION} -- ${TOVRI_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tests/e2e/pet_tray_e2e.py ${case}
         $<TARGET_FILE:tovri>)

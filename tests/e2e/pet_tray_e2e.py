@@ -8,11 +8,12 @@ shortcuts and the opener.
 import ctypes
 import ctypes.util
 import os
+import re
 import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, artifacts_dir, geometry, screenshot, selection_owner, settle, window_ids
+from desktop_session import Desktop, active_window, artifacts_dir, geometry, screenshot, selection_owner, settle, window_ids
 from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import run_case, xdotool
 from pet_window_e2e import BODY_ROW, FRAME_W, point_at, screen_point
@@ -287,6 +288,77 @@ def case_right_click(pet):
         screenshot(os.path.join(out, "hidden.png"))
 
 
+def demands_attention(window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], capture_output=True, text=True,
+                         timeout=10).stdout
+    return "_NET_WM_STATE_DEMANDS_ATTENTION" in out
+
+
+def top_client(ids):
+    """Which of the windows stands highest in the window manager's stacking list."""
+    out = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True, text=True,
+                         timeout=10).stdout
+    order = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+    present = [w for w in order if w in ids]
+    return present[-1] if present else None
+
+
+def settings_front(pet, wm):
+    """Settings… chosen in the tray's menu and in the pet's own menu, while another program has
+    the focus, brings the settings window up in front and focused, the first time and again once
+    the other program took the focus back."""
+    out = artifacts_dir(f"settings_front_{wm}")
+    with Desktop(window_manager=wm):
+        tray = Tray(pet.root)
+        other = None
+        try:
+            start(pet, {"position": {"x": 600, "y": 450}})
+            item = tray.item()
+            other = subprocess.Popen(["xev", "-geometry", "900x600+100+50", "-name", "tovri-focused-program"],
+                                     start_new_session=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            other_window = wait_until(lambda: window_ids(name="tovri-focused-program"), "the other program")[0]
+            settings = None
+
+            def focus_other():
+                # As a click on it does.
+                xdotool("mousemove", 150, 100)
+                xdotool("click", 1)
+                wait_until(lambda: active_window() == other_window, "the other program focused", timeout=20)
+
+            def from_tray():
+                tray.click(item, dict(outline(tray.layout(item)))["설정…"])
+
+            def from_menu():
+                window = wait_until(lambda: [w for w in window_ids(pid=pet.proc.pid) if geometry(w)[2] == 280],
+                                    "the pet window")[0]
+                pet.wait_state(lambda s: s.get("action") is None, "the pet at rest")
+                point_at(pet, screen_point(geometry(window), 3, 1, FRAME_W // 2, BODY_ROW), True)
+                xdotool("click", 3)
+                time.sleep(0.5)
+                # The second entry from the bottom.
+                for key in ("Up", "Up", "Return"):
+                    xdotool("key", key)
+
+            for n, (how, choose) in enumerate((("the tray", from_tray), ("the tray again", from_tray),
+                                               ("the pet's menu", from_menu))):
+                focus_other()
+                choose()
+                if settings is None:
+                    settings = wait_until(lambda: [w for w in window_ids(pid=pet.proc.pid)
+                                                   if geometry(w)[2] > 300], "the settings window")[0]
+                wait_until(lambda: active_window() == settings, f"from {how}: the settings window focused",
+                           timeout=20)
+                check(not demands_attention(settings), f"from {how}: no attention asked for")
+                check_equal(top_client({settings, other_window}), settings, f"from {how}: in front")
+                settle()
+                screenshot(os.path.join(out, f"{n}-front.png"))
+        finally:
+            if other:
+                end_process(other)
+            tray.close()
+
+
 def case_held_right_click(pet):
     """A right button held a moment as a hand does, then let go: the menu stays open."""
     out = artifacts_dir("held_right_click")
@@ -460,6 +532,8 @@ CASES = {
     "xembed_tooltip": case_xembed_tooltip,
     "shortcuts": case_shortcuts,
     "shortcut_taken": case_shortcut_taken,
+    **{f"settings_front_{wm}": (lambda pet, wm=wm: settings_front(pet, wm))
+       for wm in ("openbox", "xfwm4", "kwin", "mutter", "i3")},
 }
 
 if __name__ == "__main__":

@@ -207,9 +207,12 @@ class Note:
 
 def press_drag(pet, hand, window, offset):
     """Presses the body, moves the held button by `offset` in steps as a hand does, lets go; gives
-    where the window stood before."""
-    before = geometry(window)
-    body = screen_point(before, pet.state()["win"]["unit"], 1, FRAME_W // 2, BODY_ROW)
+    where the pet showed before: the window's place and the sprite's shift in it, where GNOME
+    keeps the window on screen."""
+    x, y, width, height = geometry(window)
+    w = pet.state()["win"]
+    before = (x + w["sink"]["x"], y + w["sink"]["y"], width, height)
+    body = screen_point(before, w["unit"], 1, FRAME_W // 2, BODY_ROW)
     for point in (body, (body[0] + 1, body[1]), body):
         hand.move(*point)
         time.sleep(0.05)

@@ -11,8 +11,8 @@ import subprocess
 import threading
 import time
 
-from desktop_session import Desktop, artifacts_dir, geometry, screenshot, settle, window_ids
-from e2e_checks import check, check_equal, wait_until
+from desktop_session import Desktop, active_window, artifacts_dir, geometry, screenshot, settle, window_ids
+from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import GROUND, SCREEN_H, SCREEN_W, png_pixels, run_case, xdotool
 
 FRAME_W, FRAME_H = 48, 44
@@ -83,7 +83,9 @@ def pet_window(pet):
 
 
 def real_matches_page(pet, window, scale, what):
-    """Waits until X's geometry of the window is the page's winPos and winW × winH; returns both."""
+    """Waits until X's geometry of the window is the page's winPos (less the sprite's shift inside
+    the window, where the window manager keeps the window on screen) and winW × winH; returns
+    both."""
     last = {}
 
     def probe():
@@ -91,7 +93,8 @@ def real_matches_page(pet, window, scale, what):
         if "win" not in s:
             return None
         w = s["win"]
-        want = (round(w["winPos"]["x"] * scale), round(w["winPos"]["y"] * scale),
+        sink = w.get("sink") or {"x": 0, "y": 0}
+        want = (round((w["winPos"]["x"] - sink["x"]) * scale), round((w["winPos"]["y"] - sink["y"]) * scale),
                 round(w["winW"] * scale), round(w["winH"] * scale))
         last.update(real=geometry(window), page=want)
         return (s, last["real"]) if last["real"] == want else None
@@ -285,17 +288,196 @@ def case_place_openbox(pet):
                 catcher.close()
 
 
+def visual_rect(pet, window):
+    """Where the pet shows: the window's real place from X and the page's drawing inside it (the
+    sprite drawn lower or aside where the window manager keeps the window inside the screen),
+    once the page believes that place: (x, y, width, height)."""
+    last = {}
+
+    def probe():
+        s = pet.try_dump() or {}
+        if "win" not in s:
+            return None
+        w = s["win"]
+        sink = w.get("sink") or {"x": 0, "y": 0}
+        x, y, width, height = geometry(window)
+        last.update(real=(x, y), sink=sink, page=w["winPos"])
+        shown = (x + sink["x"], y + sink["y"])
+        return (shown[0], shown[1], width, height) if shown == (w["winPos"]["x"], w["winPos"]["y"]) else None
+
+    try:
+        return wait_until(probe, "the page's place matching the window's", timeout=20)
+    except AssertionError:
+        check(False, f"X has the window at {last.get('real')} drawn {last.get('sink')} aside, the page at "
+                     f"{last.get('page')}")
+        x, y, width, height = geometry(window)
+        return x, y, width, height
+
+
+def hold_drag(pet, start, to, steps=8):
+    """A drag as a hand makes it: the button held a moment before and after the moves."""
+    point_at(pet, start, True)
+    xdotool("mousedown", 1)
+    time.sleep(0.15)
+    for i in range(1, steps + 1):
+        xdotool("mousemove", start[0] + (to[0] - start[0]) * i // steps, start[1] + (to[1] - start[1]) * i // steps)
+        time.sleep(0.02)
+    time.sleep(0.15)
+    xdotool("mouseup", 1)
+
+
+def pet_rows(path, rect, top, bottom):
+    """The screen rows from `top` to `bottom` (exclusive) where the sprite's columns of the window
+    at `rect` show something else than what lies beside the sprite (the window below)."""
+    x, _, w, _ = rect
+    left = x + (w - FRAME_W * 3) // 2
+    crop = path + ".crop.png"
+    subprocess.run(["convert", path, "-crop", f"{w}x{bottom - top}+{x}+{top}", "+repage", f"PNG24:{crop}"],
+                   check=True, timeout=30)
+    _, _, rows = png_pixels(crop)
+    below = rows[0][2]
+    return [top + n for n, line in enumerate(rows)
+            if sum(1 for c in range(left - x, left - x + FRAME_W * 3) if 0 <= c < w and line[c] != below) >= 3]
+
+
+def check_peeking(pet, window, path, head, what):
+    """From a screenshot: only the head shows, the sprite's rows 0-30 above the work area's bottom
+    (the screen's here) and nothing of it higher up; `head`: how far below the sprite's top the
+    drawing starts, as seen at rest."""
+    pet.wait_state(lambda s: s.get("peeking") is True, f"{what}: peeking")
+    rect = visual_rect(pet, window)
+    pet.wait_state(lambda s: s.get("action") is None, f"{what}: the pet at rest")
+    settle(0.5)
+    screenshot(path)
+    edge = SCREEN_H - 31 * 3
+    rows = pet_rows(path, rect, edge - 40, SCREEN_H)
+    check(rows and rows[-1] == SCREEN_H - 1, f"{what}: the head shows down to the screen's edge: rows {rows[:1]}…{rows[-1:]}")
+    check(rows and abs(rows[0] - (edge + head)) <= 6, f"{what}: the head's top at {rows[:1]}, not "
+          f"{edge + head}")
+
+
+FULL_SCREEN_PROGRAM = """
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="tovri-full-screen")
+w.connect("destroy", Gtk.main_quit)
+w.fullscreen()
+w.show_all()
+Gtk.main()
+"""
+
+
+# Window managers that stack a focused full-screen window over every window kept above: the pet
+# peeks there behind it.
+BEHIND_FULL_SCREEN = {"openbox", "kwin"}
+
+
+def desktop(pet, wm, compositor, case):
+    """The pet as a user of that desktop meets it: at home on the first start, its empty part letting
+    clicks through to the window below and its body catching them; ten drags in a row, each
+    following the pointer; peeking when hidden and beside a full-screen program; and, dropped half
+    off the screen's left edge, standing there again after a restart."""
+    out = artifacts_dir(case)
+    catcher = None
+    full = None
+    with Desktop(window_manager=wm, compositor=compositor):
+        try:
+            pet.write_prefs({"welcomed": True})
+            pet.start()
+            window = pet_window(pet)
+            catcher = ClickCatcher()
+            rect = visual_rect(pet, window)
+            home = (SCREEN_W - 120 - 280 // 2, SCREEN_H - 6 - 184 + 5 * 3)
+            check_equal(rect[:2], home, "the first start's place, home")
+            shoot(pet, os.path.join(out, "home.png"))
+            drawn = pet_rows(os.path.join(out, "home.png"), rect, rect[1], min(rect[1] + rect[3], SCREEN_H))
+            check(drawn, "the pet shows at home")
+            head = drawn[0] - (rect[1] + rect[3] - FRAME_H * 3) if drawn else 0
+            # The empty room above the head before the pointer ever went over the pet: a window
+            # manager's frame around the window that never took the window's first input shape
+            # took these clicks (xfwm4 with its compositor on).
+            for corner in ((rect[0] + 20, rect[1] + 30), (rect[0] + rect[2] // 2, rect[1] + 20)):
+                before = catcher.count()
+                point_at(pet, corner, False)
+                xdotool("click", 1)
+                wait_until(lambda before=before: catcher.count() > before,
+                           f"a click on the empty part at {corner} reaches the window below", timeout=20)
+            check_clicks(pet, catcher, rect, 3, 1, "at home")
+            # The pointer went over the pet and its clicks were the pet's: the focus stayed away.
+            check(active_window() != window, "the pet never becomes the active window")
+
+            pet.wait_state(lambda s: s.get("action") is None, "the jump over")
+            for n in range(10):
+                dx, dy = (-60 if n % 2 == 0 else 40), (-30 if n % 2 == 0 else 20)
+                body = screen_point(rect, 3, 1, FRAME_W // 2, BODY_ROW)
+                before = rect[:2]
+                hold_drag(pet, body, (body[0] + dx, body[1] + dy))
+                pet.wait_state(lambda s: s.get("action") is None, f"drag {n + 1}: the drop over")
+                rect = visual_rect(pet, window)
+                check_equal(rect[:2], (before[0] + dx, before[1] + dy), f"drag {n + 1} followed the pointer")
+
+            pet.send({"debug": "pref", "value": "hidden=true"})
+            check_peeking(pet, window, os.path.join(out, "hidden.png"), head, "hidden")
+            pet.send({"debug": "pref", "value": "hidden=false"})
+            pet.wait_state(lambda s: s.get("peeking") is False, "up again")
+
+            full = subprocess.Popen(["/usr/bin/python3", "-c", FULL_SCREEN_PROGRAM], start_new_session=True,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            full_window = wait_until(lambda: window_ids(name="tovri-full-screen"), "the full-screen program")[0]
+            wait_until(lambda: geometry(full_window)[2:] == (SCREEN_W, SCREEN_H), "the program at full screen")
+            # Brought to the front as a task list does: mutter gives a window mapped without a
+            # user's time neither the focus nor the top.
+            xdotool("windowactivate", full_window)
+            wait_until(lambda: active_window() == full_window, "the full-screen program focused")
+            if wm in BEHIND_FULL_SCREEN:
+                pet.wait_state(lambda s: s.get("peeking") is True, "beside a full-screen program: peeking")
+                shoot(pet, os.path.join(out, "full-screen.png"))
+            else:
+                check_peeking(pet, window, os.path.join(out, "full-screen.png"), head, "beside a full-screen program")
+            end_process(full)
+            full = None
+            pet.wait_state(lambda s: s.get("peeking") is False, "up again after the full-screen program")
+
+            # Dropped with the window's left half off the screen.
+            rect = visual_rect(pet, window)
+            body = screen_point(rect, 3, 1, FRAME_W // 2, BODY_ROW)
+            hold_drag(pet, body, (body[0] - rect[0] - 140, body[1]), steps=12)
+            rect = visual_rect(pet, window)
+            check_equal(rect[0], -140, "dropped half off the left edge")
+            try:
+                dropped = wait_until(lambda: pet.prefs().get("position") == {"x": rect[0], "y": rect[1]} and
+                                     pet.prefs()["position"], "the stored place, where the pet shows")
+            except AssertionError:
+                check(False, f"stored {pet.prefs().get('position')}, the pet shows at {rect[:2]}")
+                dropped = {"x": rect[0], "y": rect[1]}
+            shoot(pet, os.path.join(out, "dropped.png"))
+            pet.stop()
+            pet.start()
+            window = pet_window(pet)
+            rect = visual_rect(pet, window)
+            check_equal(rect[:2], (dropped["x"], dropped["y"]), "after a restart, where it was left")
+            shoot(pet, os.path.join(out, "restarted.png"))
+            check_clicks(pet, catcher, rect, 3, 1, "after a restart", body_only=True)
+        finally:
+            if full:
+                end_process(full)
+            if catcher:
+                catcher.close()
+
+
 def allowed_actions(window):
     out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_ALLOWED_ACTIONS"], capture_output=True,
                          text=True, timeout=10).stdout
     return set(re.findall(r"_NET_WM_ACTION_\w+", out))
 
 
-def case_actions_openbox(pet):
-    """The settings and play windows are ordinary windows the user can close, move and resize (openbox
-    keeps minimising and maximising for every ordinary window, whatever the window asks)."""
-    out = artifacts_dir("actions_openbox")
-    with Desktop(window_manager=True):
+def actions(pet, wm):
+    """The settings and play windows are ordinary windows the user can close, move and resize, and
+    neither minimise nor maximise where the window manager takes the window's word for that
+    (openbox and kwin keep both for every ordinary window, whatever the window asks)."""
+    out = artifacts_dir(f"actions_{wm}")
+    with Desktop(window_manager=wm):
         pet.write_prefs({"welcomed": True})
         pet.start()
         for debug, name in (("open-settings", "토브리 설정"), ("open-play", "토브리 놀이")):
@@ -304,6 +486,9 @@ def case_actions_openbox(pet):
             actions = wait_until(lambda window=window: allowed_actions(window), f"{name}: allowed actions")
             for action in ("CLOSE", "MOVE", "RESIZE"):
                 check(f"_NET_WM_ACTION_{action}" in actions, f"{name} offers no {action}: {sorted(actions)}")
+            if wm not in ("openbox", "kwin"):
+                for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
+                    check(f"_NET_WM_ACTION_{action}" not in actions, f"{name} offers {action}: {sorted(actions)}")
             settle(1)
             screenshot(os.path.join(out, f"{debug}.png"))
 
@@ -338,8 +523,16 @@ CASES = {
     "sizes_quick_openbox": lambda pet: sizes_quick(pet, False, "sizes_quick_openbox"),
     "sizes_quick_composited": lambda pet: sizes_quick(pet, True, "sizes_quick_composited"),
     "place_openbox": case_place_openbox,
-    "actions_openbox": case_actions_openbox,
+    "actions_openbox": lambda pet: actions(pet, "openbox"),
+    "actions_xfwm4": lambda pet: actions(pet, "xfwm4"),
+    "actions_mutter": lambda pet: actions(pet, "mutter"),
     "above_bare": case_above_bare,
+    "desktop_openbox": lambda pet: desktop(pet, "openbox", False, "desktop_openbox"),
+    "desktop_xfwm4": lambda pet: desktop(pet, "xfwm4", False, "desktop_xfwm4"),
+    "desktop_xfwm4_composited": lambda pet: desktop(pet, "xfwm4", True, "desktop_xfwm4_composited"),
+    "desktop_kwin": lambda pet: desktop(pet, "kwin", True, "desktop_kwin"),
+    "desktop_mutter": lambda pet: desktop(pet, "mutter", True, "desktop_mutter"),
+    "desktop_i3": lambda pet: desktop(pet, "i3", False, "desktop_i3"),
 }
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ RATE = 8000
 # Peak sample (of 32767) above which a recorded moment counts as sound; the pet's sounds peak
 # near 9000 after their volume, and a null sink records exact zeros for silence.
 LOUD = 500
+IDLE_SUSPEND_SECONDS = 1
 
 
 class SoundServer:
@@ -44,7 +45,10 @@ class SoundServer:
             [pulseaudio, "-n", "--daemonize=no", "--exit-idle-time=-1",
              "--log-target=stderr", "--log-level=error",
              "-L", f"module-native-protocol-unix socket={self.socket} auth-anonymous=1",
-             "-L", f"module-null-sink sink_name={SINK} rate=44100 channels=2"],
+             "-L", f"module-null-sink sink_name={SINK} rate=44100 channels=2",
+             # As a desktop's server does: an output nobody plays to is suspended (after 5 s
+             # there; sooner here, so every pause between sounds meets it).
+             "-L", f"module-suspend-on-idle timeout={IDLE_SUSPEND_SECONDS}"],
             env=self._own_env, start_new_session=True, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: self._pactl("info").returncode == 0, "the sound server", timeout=10)

@@ -279,6 +279,10 @@ TEST(DesktopX11, PointerFeedReadsOnlyAfterMotion) {
   const auto span = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   EXPECT_LE(readings->load() - before, span / tovri::CURSOR_POLL_PERIOD + 1);
   EXPECT_EQ(payloads().at(1), "cursor[301.0,200.0]");
+  // An absolute XTEST move, as VNC servers and software KVMs make them: no raw motion comes of
+  // it, and it must still wake the feed.
+  xdotool({"mousemove", "500", "250"});
+  EXPECT_TRUE(wait_until([&] { return payloads().back() == "cursor[500.0,250.0]"; }, 2s));
   // Once it stands, nothing more is read.
   std::this_thread::sleep_for(100ms);
   const int settled = readings->load();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host_commands.hpp"
+#include "host/pointer_feed.hpp"
 #include "memory_shell.hpp"
 #include "test_support.hpp"
 
@@ -115,6 +116,21 @@ TEST(HostCommands, AgentLinkArgumentsAndUnknownAgents) {
       std::string::npos);
   EXPECT_TRUE(host.run("agent_unlink", {{"id", "codex"}}).resolved_with("null"));
   EXPECT_FALSE(std::filesystem::exists(home.path / ".codex" / "hooks.json"));
+}
+
+TEST(HostCommands, CursorQuietSetsTheFeedsRegion) {
+  Host host;
+  EXPECT_TRUE(
+      host.run("cursor_quiet", {{"at", {1, 2}}, {"rect", {0, 0, 10, 10}}}).resolved_with("null"));
+  ASSERT_TRUE(tovri::cursor_quiet());
+  EXPECT_EQ(tovri::cursor_quiet()->bottom, 10);
+  auto refused = host.run("cursor_quiet", {{"rect", {0, 0}}});
+  ASSERT_TRUE(refused.answered());
+  EXPECT_FALSE(refused.answer->ok);
+  EXPECT_NE(refused.answer->text.find("`cursor_quiet`"), std::string::npos) << refused.answer->text;
+  EXPECT_TRUE(tovri::cursor_quiet());  // a bad call changes nothing
+  EXPECT_TRUE(host.run("cursor_quiet", {{"rect", nullptr}}).resolved_with("null"));
+  EXPECT_FALSE(tovri::cursor_quiet());
 }
 
 TEST(HostCommands, AgentsStatus) {

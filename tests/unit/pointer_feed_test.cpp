@@ -119,6 +119,76 @@ TEST(PointerFeed, OnMotionReadsAfterEachMotionAtMostEvery33Ms) {
   EXPECT_EQ(sent, (std::vector<std::string>{"[1.0,1.0]", "[2.0,1.0]", "[5.0,5.0]", "[3.0,1.0]"}));
 }
 
+TEST(PointerFeed, QuietRegionHoldsMovesThatChangeNothingForThePage) {
+  MemoryShell shell;
+  const tovri::CursorQuiet quiet{10, 10, 0, 0, 100, 50};
+  // The reading, the last place sent before it, and what the poll does with it.
+  struct Case {
+    Reading reading;
+    double last_x, last_y;
+    tovri::CursorPoll expected;
+  } cases[] = {
+      {Reading{{20, 20}}, 10, 10, tovri::CursorPoll::held},
+      {Reading{{0, 0}}, 10, 10, tovri::CursorPoll::held},     // left and top inside
+      {Reading{{100, 20}}, 10, 10, tovri::CursorPoll::sent},  // right and bottom outside
+      {Reading{{20, 50}}, 10, 10, tovri::CursorPoll::sent},
+      {Reading{{20, 20}}, 11, 10, tovri::CursorPoll::sent},  // made for another place
+      {Reading{{10, 10}}, 10, 10, tovri::CursorPoll::unchanged},
+      {std::nullopt, 10, 10, tovri::CursorPoll::unchanged},
+  };
+  for (const auto& c : cases) {
+    tovri::PointerReading last{c.last_x, c.last_y};
+    const tovri::PointerQuery where = [&] { return c.reading; };
+    EXPECT_EQ(tovri::poll_cursor(shell.handle(), where, last, quiet), c.expected)
+        << c.last_x << " " << (c.reading ? c.reading->first : -1);
+    // `last` is the place the page has: a held reading leaves it.
+    if (c.expected == tovri::CursorPoll::sent) EXPECT_EQ(last.x, c.reading->first);
+    if (c.expected == tovri::CursorPoll::held) EXPECT_EQ(last.x, c.last_x);
+  }
+  EXPECT_EQ(shell.events.size(), 3u);
+}
+
+TEST(PointerFeed, OnMotionSendsTheRestingPlaceAfterHeldMoves) {
+  MemoryShell shell;
+  // Started; two motions inside the quiet region; then no motion within 33 ms: the place where
+  // the pointer rests is sent; then a motion out of it; and the watch lost.
+  const auto moved = PointerMotion::moved, none = PointerMotion::none;
+  ScriptedMotion motion{{none, moved, moved, none, moved}};
+  std::vector<Reading> readings = {Reading{{1, 1}}, Reading{{2, 1}}, Reading{{3, 1}},
+                                   Reading{{3, 1}}, Reading{{200, 1}}};
+  std::size_t next = 0;
+  const tovri::PointerQuery where = [&]() -> Reading {
+    return next < readings.size() ? readings[next++] : std::nullopt;
+  };
+  tovri::set_cursor_quiet(tovri::CursorQuiet{1, 1, 0, 0, 100, 100});
+  tovri::PointerReading last;
+  tovri::follow_motion(shell.handle(), where, motion.wait(), last);
+  tovri::set_cursor_quiet(std::nullopt);
+  // After each held reading the feed only takes what came; otherwise it waits a check period.
+  EXPECT_EQ(motion.waits, "0w00ww");
+  std::vector<std::string> sent;
+  for (const auto& event : shell.events) sent.push_back(event.payload.dump());
+  EXPECT_EQ(sent, (std::vector<std::string>{"[1.0,1.0]", "[3.0,1.0]", "[200.0,1.0]"}));
+}
+
+TEST(PointerFeed, QuietRegionArguments) {
+  using tovri::Json;
+  auto quiet = tovri::cursor_quiet_from({{"at", {5, 6}}, {"rect", {0, 1, 10.5, 20}}});
+  ASSERT_TRUE(quiet && *quiet);
+  EXPECT_EQ((*quiet)->at_y, 6);
+  EXPECT_EQ((*quiet)->right, 10.5);
+  quiet = tovri::cursor_quiet_from({{"rect", nullptr}});
+  ASSERT_TRUE(quiet);
+  EXPECT_FALSE(*quiet);
+  for (const Json& args :
+       {Json::object(), Json::array(), Json{{"rect", {0, 1, 2, 3}}},
+        Json{{"at", {5}}, {"rect", {0, 1, 2, 3}}}, Json{{"at", {5, 6}}, {"rect", {0, 1, 2}}},
+        Json{{"at", {5, 6}}, {"rect", {0, 1, 2, "3"}}},
+        Json{{"at", {5, nullptr}}, {"rect", {0, 1, 2, 3}}}}) {
+    EXPECT_FALSE(tovri::cursor_quiet_from(args)) << args.dump();
+  }
+}
+
 TEST(PointerFeed, OnMotionReadsNothingWhereMotionCannotBeWatched) {
   MemoryShell shell;
   int reads = 0;

@@ -39,7 +39,7 @@ typedef void (*tovri_desktop_key_fn)(int down, uint32_t code);
 /* What `wait_pointer_motion` gives. */
 #define TOVRI_MOTION_MOVED 1
 #define TOVRI_MOTION_NONE 0
-#define TOVRI_MOTION_UNAVAILABLE (-1) /* no display, or no XInput2 raw motion: poll instead */
+#define TOVRI_MOTION_UNAVAILABLE (-1) /* no display, nor RECORD or XInput2 raw motion: poll */
 
 /* Modifier bits of `grab_hotkey`. */
 #define TOVRI_HOTKEY_SHIFT 1u
@@ -79,8 +79,9 @@ typedef struct tovri_desktop_module {
   /* Releases every grab of `grab_hotkey`. Any thread. */
   void (*ungrab_hotkeys)(void);
   /* Waits up to `timeout_ms` (negative: for ever) for the pointer to move anywhere on the desktop
-   * (XInput2 raw motion) and takes every motion that came so far: TOVRI_MOTION_MOVED when one
-   * came, TOVRI_MOTION_NONE when none did in time. One thread only. */
+   * (RECORD's device events, those of XTEST too; else XInput2 raw motion) and takes every motion
+   * that came so far: TOVRI_MOTION_MOVED when one came, TOVRI_MOTION_NONE when none did in time.
+   * One thread only. */
   int (*wait_pointer_motion)(int timeout_ms);
 } tovri_desktop_module;
 

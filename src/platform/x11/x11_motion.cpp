@@ -1,12 +1,17 @@
-// Pointer motion of the whole desktop as XInput2 raw motion on the root window, on a connection
-// of its own: the feed thread sleeps in poll() on it while the pointer is still, instead of
-// asking the server where the pointer is 30 times a second.
+// Pointer motion of the whole desktop, on connections of their own: the feed thread sleeps in
+// poll() on them while the pointer is still, instead of asking the server where the pointer is 30
+// times a second. The RECORD extension shows every device event the server handles, those that
+// XTEST makes (remote desktops, software KVMs, xdotool) too; XInput2 raw motion, used where
+// RECORD is missing, comes from physical devices alone.
+#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/record.h>
 #include <poll.h>
 
 #include <cerrno>
 #include <chrono>
 
+#include "platform/x11/x11_display.hpp"
 #include "platform/x11/x11_queries.hpp"
 
 namespace tovri::x11 {
@@ -14,11 +19,58 @@ namespace tovri::x11 {
 namespace {
 
 struct MotionWatch {
-  Display* display = nullptr;
-  int opcode = 0;
+  Display* display = nullptr;  // the connection the motions come on
+  int opcode = 0;              // XInput2's, when they come as raw motion
+  bool recorded = false;       // they come as RECORD's replies
 };
 
-MotionWatch open_watch() {
+// Set by the RECORD callback while the replies are taken, on the feed's thread.
+bool RECORDED_MOTION = false;
+
+void on_recorded(XPointer, XRecordInterceptData* data) {
+  if (data->category == XRecordFromServer) RECORDED_MOTION = true;
+  XRecordFreeData(data);
+}
+
+// The server's motion events, from every device, on a data connection; the context belongs to a
+// control connection, which stays open with it.
+MotionWatch open_record() {
+  MotionWatch watch;
+  Display* control = XOpenDisplay(nullptr);
+  if (control == nullptr) return watch;
+  int major = 0, minor = 0;
+  if (!XRecordQueryVersion(control, &major, &minor)) {
+    XCloseDisplay(control);
+    return watch;
+  }
+  XRecordRange* range = XRecordAllocRange();
+  if (range == nullptr) {
+    XCloseDisplay(control);
+    return watch;
+  }
+  range->device_events.first = MotionNotify;
+  range->device_events.last = MotionNotify;
+  XRecordClientSpec clients = XRecordAllClients;
+  XRecordContext context = 0;
+  int error = 0;
+  {
+    ErrorTrap trap(control);
+    context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
+    error = trap.sync();
+  }
+  XFree(range);
+  Display* data = context != 0 && error == 0 ? XOpenDisplay(nullptr) : nullptr;
+  if (data == nullptr || !XRecordEnableContextAsync(data, context, on_recorded, nullptr)) {
+    if (data != nullptr) XCloseDisplay(data);
+    XCloseDisplay(control);
+    return watch;
+  }
+  watch.display = data;
+  watch.recorded = true;
+  return watch;  // the control connection is kept for the process's life
+}
+
+MotionWatch open_raw_motion() {
   MotionWatch watch;
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return watch;
@@ -38,11 +90,20 @@ MotionWatch open_watch() {
   return watch;
 }
 
-// Reads every event the connection holds; true when one was a motion. Only the fact counts:
-// raw events carry device deltas, and the feed asks for the position itself. One read from the
-// socket, then what it brought: each further XPending tries the socket again, a system call
-// that finds nothing, several times a reading.
+MotionWatch open_watch() {
+  MotionWatch watch = open_record();
+  return watch.display != nullptr ? watch : open_raw_motion();
+}
+
+// Reads every event the connection holds; true when one was a motion. Only the fact counts: the
+// feed asks for the position itself. One read from the socket, then what it brought: each further
+// XPending tries the socket again, a system call that finds nothing, several times a reading.
 bool take_events(const MotionWatch& watch) {
+  if (watch.recorded) {
+    RECORDED_MOTION = false;
+    XRecordProcessReplies(watch.display);
+    return RECORDED_MOTION;
+  }
   bool moved = false;
   if (XPending(watch.display) == 0) return false;
   while (XEventsQueued(watch.display, QueuedAlready) > 0) {

@@ -90,18 +90,6 @@ void inner_origin(WebWindow& w, int& x, int& y) {
   gtk_window_get_position(w.window, &x, &y);
 }
 
-void apply_input_shape(WebWindow& w) {
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
-  if (gdk_window == nullptr) return;  // applied when realized
-  if (w.ignore_cursor) {
-    cairo_region_t* empty = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
-    cairo_region_destroy(empty);
-  } else {
-    gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
-  }
-}
-
 }  // namespace
 
 void set_fixed_size(GtkWindow* window, int width, int height) {
@@ -205,8 +193,12 @@ void hide(const FacilityCall& call, WebWindow& w) {
 }
 
 void focus(const FacilityCall& call, WebWindow& w) {
-  gtk_widget_show(GTK_WIDGET(w.window));
-  gtk_window_present(w.window);
+  // Shown by the present itself, so the map already carries the user's time.
+  gtk_window_present_with_time(w.window, user_choice_time(w.window));
+  // mutter focuses a window mapped with a newer time than the focused one's but may leave it
+  // below that one; it raises a focused window that asks.
+  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (gdk_window != nullptr) gdk_window_raise(gdk_window);
   call.reply.ok(nullptr);
 }
 
@@ -217,6 +209,7 @@ void unminimize(const FacilityCall& call, WebWindow& w) {
 
 void make_unfocusable(const FacilityCall& call, WebWindow& w) {
   gtk_window_set_accept_focus(w.window, FALSE);
+  keep_unfocused_above(GTK_WIDGET(w.window));
   call.reply.ok(nullptr);
 }
 

@@ -17,6 +17,8 @@
 #include "shell/window_place.hpp"
 #include "text/result.hpp"
 
+struct _XDisplay;  // Xlib's Display, kept out of the headers above
+
 namespace tovri::gtk {
 
 using Json = nlohmann::json;
@@ -41,10 +43,13 @@ struct LastPress {
 struct WindowCut {
   cairo_surface_t* painted = nullptr;  // the window's pixels as painted, where the shape holds them
   cairo_region_t* shape = nullptr;     // logical pixels; none: not cut
+  guint repaint =
+      0;  // a new outline's own paint, unless its frame's comes first (window_shape.cpp)
   WindowCut() = default;
   WindowCut(const WindowCut&) = delete;
   WindowCut& operator=(const WindowCut&) = delete;
   ~WindowCut() {
+    if (repaint != 0) g_source_remove(repaint);
     if (painted != nullptr) cairo_surface_destroy(painted);
     if (shape != nullptr) cairo_region_destroy(shape);
   }
@@ -132,6 +137,12 @@ GdkPoint centred_on_primary(GdkDisplay* display, int width, int height);
 // Raises an always-on-top window over every window mapped after it while no window manager keeps
 // it above (keep_above.cpp).
 void keep_above_without_manager(GtkWidget* widget);
+// A window kept above that is to take no focus: left unmanaged where the window manager keeps
+// nothing above (i3), so it neither sinks under newer windows nor is focused by the pointer.
+void keep_unfocused_above(GtkWidget* widget);
+
+// The time to bring a window to the front with for a choice the user just made (user_time.cpp).
+guint32 user_choice_time(GtkWindow* window);
 
 // Keeps a window the user may not resize at exactly this size, logical pixels
 // (facility_window.cpp).
@@ -142,5 +153,13 @@ void watch_compositing(GtkShell& shell);
 void prepare_transparent_view(WebWindow& w);  // before the page loads
 void apply_drawn_shape(WebWindow& w);
 Status set_drawn_shape(WebWindow& w, const Json& args);
+// The window manager's frames that hold the X window exactly, innermost first: they take its
+// shapes (window_shape.cpp). Call inside an X error trap.
+std::vector<unsigned long> frames_holding(_XDisplay* display, unsigned long xid);
+
+// Where the window takes the pointer: nowhere while the page lets clicks through, and the frames
+// holding it follow (input_shape.cpp).
+void apply_input_shape(WebWindow& w);
+void watch_input_frames(WebWindow& w);
 
 }  // namespace tovri::gtk

@@ -101,11 +101,7 @@ void on_destroy(GtkWidget*, gpointer data) {
 void on_realize(GtkWidget* widget, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (window->ignore_cursor) {
-    cairo_region_t* empty = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk_window, empty, 0, 0);
-    cairo_region_destroy(empty);
-  }
+  if (window->ignore_cursor) apply_input_shape(*window);
   if (window->functions != 0) {
     gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(window->functions));
   }
@@ -329,6 +325,7 @@ Result<std::uint64_t> build_web_window(GtkShell& shell, const Json& spec) {
   }
   prepare_transparent_view(*record);
   track_window_place(*record);
+  watch_input_frames(*record);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
   trim_context_menu(*record);
   keep_last_press(*record);
@@ -345,8 +342,11 @@ Result<std::uint64_t> build_web_window(GtkShell& shell, const Json& spec) {
   // Realized even while hidden: the page runs, and the window is there to be found and shown.
   gtk_widget_realize(widget);
   if (flag_or(spec, "visible", true)) {
-    gtk_widget_show(widget);
-    if (flag_or(spec, "focus", true)) gtk_window_present(window);
+    if (flag_or(spec, "focus", true)) {
+      gtk_window_present_with_time(window, user_choice_time(window));
+    } else {
+      gtk_widget_show(widget);
+    }
   }
   return record->view_id;
 }

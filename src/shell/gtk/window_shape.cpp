@@ -1,9 +1,10 @@
 // A transparent window on a screen without a compositor: X shows its clear pixels as black, so the
 // window is cut (an X bounding shape) to the outline its page draws. The outline comes by another
 // way than the frames and reaches the shell a moment before or after the frame it belongs to, so
-// the cut holds only the outline's pixels that the paints which reached the window made opaque:
-// narrowed as soon as an outline comes, widened as a paint lands. With a compositor the window
-// keeps true transparency and no shape. Compositing can start and stop while the pet runs.
+// the cut holds only the outline's pixels that the paints which reached the window made opaque,
+// made anew by each paint (a new outline asks for one where the cut would change, unless its
+// frame's paint comes first). With a compositor the window keeps true transparency and no shape.
+// Compositing can start and stop while the pet runs.
 #include <cmath>
 #include <cstdint>
 
@@ -25,6 +26,9 @@ constexpr std::size_t MAX_RECTS = 4096;
 constexpr double MAX_EXTENT = 1 << 15;
 // Painted pixels at least this opaque may show; fainter ones would show nearly black.
 constexpr unsigned CUT_ALPHA = 128;
+// How long a new outline waits for its frame's paint, which the page makes at the same moment but
+// which reaches the window by another way, before it asks for a paint of its own.
+constexpr guint OUTLINE_PAINT_WAIT_MS = 50;
 
 bool cut_now(const WebWindow& w) {
   return w.transparent && w.shapeable &&
@@ -42,6 +46,25 @@ void on_composited_changed(GdkScreen*, gpointer data) {
 
 cairo_region_t* outline_region(const WebWindow& w) {
   return cairo_region_create_rectangles(w.drawn.data(), static_cast<int>(w.drawn.size()));
+}
+
+// Where the cut would change for the outline: what it holds outside it, what it lacks inside it.
+cairo_region_t* cut_changes(const WebWindow& w) {
+  cairo_region_t* changed =
+      w.cut.shape != nullptr ? cairo_region_copy(w.cut.shape) : cairo_region_create();
+  cairo_region_t* outline = outline_region(w);
+  cairo_region_xor(changed, outline);
+  cairo_region_destroy(outline);
+  return changed;
+}
+
+gboolean repaint_outline(gpointer data) {
+  auto& w = *static_cast<WebWindow*>(data);
+  w.cut.repaint = 0;
+  cairo_region_t* changed = cut_changes(w);
+  if (!cairo_region_is_empty(changed)) gtk_widget_queue_draw_region(GTK_WIDGET(w.window), changed);
+  cairo_region_destroy(changed);
+  return G_SOURCE_REMOVE;
 }
 
 // The logical pixels of an ARGB picture that are opaque enough (a device pixel of a scaled
@@ -91,6 +114,8 @@ cairo_region_t* clip_region(cairo_t* cr) {
   return region;
 }
 
+}  // namespace
+
 // A window manager's frame takes the window's shape only once it hears of it: until then its own
 // background (black) shows where the window has just been cut away. The frames that hold the
 // window exactly (no decorations: a frame, a plate in it) take it with the window's own, as the
@@ -121,6 +146,8 @@ std::vector<Window> frames_holding(Display* display, Window xid) {
   }
   return frames;
 }
+
+namespace {
 
 // The window's bounding shape, set in X alone: GDK's own would also keep the window from painting
 // outside it, so the paint that lets the cut widen would never come. None: not cut.
@@ -204,6 +231,16 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
   cairo_destroy(keeper);
   cairo_surface_flush(cut.painted);
 
+  // A paint that covers all the outline changes makes the outline's own paint needless.
+  if (cut.repaint != 0) {
+    cairo_region_t* changed = cut_changes(w);
+    cairo_region_subtract(changed, lands);
+    if (cairo_region_is_empty(changed)) {
+      g_source_remove(cut.repaint);
+      cut.repaint = 0;
+    }
+    cairo_region_destroy(changed);
+  }
   // Pixels outside the cut lost what was painted there: only this paint's count for them.
   cairo_region_t* known = lands;
   if (cut.shape != nullptr) cairo_region_union(known, cut.shape);
@@ -291,16 +328,12 @@ Status set_drawn_shape(WebWindow& w, const Json& args) {
   }
   w.drawn = std::move(rects);
   if (!cut_now(w)) return {};
-  // Narrowed at once to what the outline still draws; widened by the paints of its frame, and
-  // by one asked for where it draws more, should the frame have been painted already.
-  cairo_region_t* outline = outline_region(w);
-  cairo_region_t* next =
-      w.cut.shape != nullptr ? cairo_region_copy(w.cut.shape) : cairo_region_create();
-  cairo_region_intersect(next, outline);
-  cairo_region_subtract(outline, next);
-  cut_to(w, next);
-  if (!cairo_region_is_empty(outline)) gtk_widget_queue_draw_region(GTK_WIDGET(w.window), outline);
-  cairo_region_destroy(outline);
+  // The cut is made anew by a paint of where it gains or loses, with whatever of the frame has
+  // landed by then: the frame's own paint, which mostly follows its outline within a few
+  // milliseconds, or one asked for once it is late. Sent to X once for the two, not narrowed now
+  // and widened again a moment later. Until then it holds pixels the last paint made opaque:
+  // nothing shows black meanwhile.
+  if (w.cut.repaint == 0) w.cut.repaint = g_timeout_add(OUTLINE_PAINT_WAIT_MS, repaint_outline, &w);
   return {};
 }
 

@@ -20,6 +20,9 @@ export type ActionKind = keyof typeof ACTION_SECONDS;
 
 /** Length of a shape morph, seconds. */
 export const MORPH_SECONDS = 0.7;
+// How far the pointer is from the eyes before they look its way, across and up or down.
+const LOOK_X = 36;
+const LOOK_Y = 60;
 
 export interface Action {
   kind: ActionKind;
@@ -421,9 +424,22 @@ export class PetEngine {
     const dy = this.cursor.y - this.eyeCenter.y;
     if (Math.abs(dx) < 20 && Math.abs(dy) < 20) return { x: 0, y: 0 };
     return {
-      x: dx > 36 ? 1 : dx < -36 ? -1 : 0,
-      y: dy < -60 ? -1 : dy > 60 ? 1 : 0,
+      x: dx > LOOK_X ? 1 : dx < -LOOK_X ? -1 : 0,
+      y: dy < -LOOK_Y ? -1 : dy > LOOK_Y ? 1 : 0,
     };
+  }
+
+  /**
+   * The box around the pointer inside which `lookDirection` stays what it is (its edges may
+   * belong to the next box; the small square around the eyes gives no other answer than the
+   * middle one); infinite sides where it never changes.
+   */
+  lookCell(): { left: number; top: number; right: number; bottom: number } {
+    const bounds = (d: number, centre: number, reach: number): [number, number] =>
+      d > reach ? [centre + reach, Infinity] : d < -reach ? [-Infinity, centre - reach] : [centre - reach, centre + reach];
+    const [left, right] = bounds(this.cursor.x - this.eyeCenter.x, this.eyeCenter.x, LOOK_X);
+    const [top, bottom] = bounds(this.cursor.y - this.eyeCenter.y, this.eyeCenter.y, LOOK_Y);
+    return { left, top, right, bottom };
   }
 
   pose(): Pose {

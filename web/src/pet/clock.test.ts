@@ -270,7 +270,7 @@ describe("startPet", () => {
     expect(pet.w.unit).toBe(3);
   });
 
-  it("asks for its place again once shown, and believes where the window manager keeps it", async () => {
+  it("asks for its place again once shown, and draws the pet there where the window manager keeps the window on screen", async () => {
     for (const keeps of [false, true]) {
       const world = fakeWorld();
       const { pet } = world;
@@ -288,8 +288,12 @@ describe("startPet", () => {
         if (keeps) pet.win.place = async () => true;
       };
       await startPet(pet);
-      const where = keeps ? { x: 0, y: 300 } : { x: -138, y: 300 };
-      expect(pet.w.winPos, `kept ${keeps}`).toEqual(where);
+      const where = { x: -138, y: 300 };
+      expect([pet.w.winPos, pet.w.sink, world.windowAt], `kept ${keeps}`).toEqual([
+        where,
+        { x: keeps ? -138 : 0, y: 0 },
+        keeps ? { x: 0, y: 300 } : where,
+      ]);
       expect(pet.engine.eyeCenter).toEqual({ x: where.x + 140, y: 300 + 52 + 27 * 3 });
       pet.win.place = place;
     }

@@ -4,6 +4,7 @@ import { fireAndForget } from "../shared/fire-and-forget";
 import { STRINGS } from "../shared/strings";
 import type { ClockState, Pet } from "./pet";
 import { followPointer } from "./input";
+import { syncQuiet } from "./quiet";
 import { drawFrame, refreshWorkArea, setPeeking } from "./window";
 
 export const TICK_MS = 1000 / 12;
@@ -34,6 +35,7 @@ export function animationTick(pet: Pet): void {
   if (!slowed && alone && e.stillAsleep && !thirdTick(c)) return;
   drawFrame(pet);
   followPointer(pet);
+  syncQuiet(pet);
 }
 
 /** The host's idle reading, plus what the debug aid added while the reading keeps growing. */

@@ -223,11 +223,11 @@ describe("debug aid", () => {
     expect(w.calls.filter((c) => c.startsWith("debug_write"))).toEqual(["debug_write pet.png dump:144x176", "debug_write state.json "]);
     const parsed = JSON.parse(state);
     expect(Object.keys(parsed)).toEqual([
-      "win", "passThrough", "cursor", "peeking", "petting", "action", "rest", "keyPermission", "waitingForKeys", "shortcutsOk",
+      "win", "passThrough", "cursor", "cursorAt", "peeking", "petting", "action", "rest", "keyPermission", "waitingForKeys", "shortcutsOk",
       "wander", "perch", "updateError", "bubble", "said", "acted", "working", "effect", "bubbleBox", "workArea", "shape", "stats",
       "prefs",
     ]);
-    expect(Object.keys(parsed.win)).toEqual(["winPos", "fixed", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
+    expect(Object.keys(parsed.win)).toEqual(["winPos", "fixed", "sink", "winW", "winH", "unit", "winScale", "primaryScale", "cursorScale"]);
     expect(parsed.bubble).toEqual({ text: "hi" });
     expect(state).toContain('\n  "win": {');
   });
@@ -277,8 +277,8 @@ describe("debug aid", () => {
     w.pet.engine.start("land");
     await dump(w.pet);
     expect(JSON.parse(state).acted).toEqual([
-      { n: 1, kind: "jump" },
-      { n: 2, kind: "land" },
+      { n: 1, kind: "jump", ms: expect.any(Number) },
+      { n: 2, kind: "land", ms: expect.any(Number) },
     ]);
 
     const quiet = fakeWorld();

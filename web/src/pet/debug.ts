@@ -73,10 +73,11 @@ interface Said {
 /** What the pet has said while the debug aid is on, oldest first. */
 const said = new WeakMap<Pet, Said[]>();
 
-/** An action the pet started (a jump lasts well under a second): its number from 1, its kind. */
+/** An action the pet started (a jump lasts well under a second): its number from 1, its kind, the wall clock's ms. */
 interface Acted {
   n: number;
   kind: string;
+  ms: number;
 }
 
 const acted = new WeakMap<Pet, Acted[]>();
@@ -95,7 +96,7 @@ export async function recordHistory(pet: Pet): Promise<void> {
   acted.set(pet, actions);
   let actionCount = 0;
   pet.engine.onAction = (kind) => {
-    actions.push({ n: ++actionCount, kind });
+    actions.push({ n: ++actionCount, kind, ms: Date.now() });
     if (actions.length > SAID_KEPT) actions.shift();
   };
 }
@@ -108,6 +109,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     win: {
       winPos: w.winPos,
       fixed: w.fixed,
+      sink: w.sink,
       winW: w.winW,
       winH: w.winH,
       unit: w.unit,
@@ -117,6 +119,7 @@ export async function stateRecord(pet: Pet): Promise<Record<string, unknown>> {
     },
     passThrough: pet.input.passThrough,
     cursor: e.cursor,
+    cursorAt: pet.input.cursorAt,
     peeking: w.peeking,
     petting: e.petting,
     action: e.action?.kind ?? null,

@@ -7,7 +7,7 @@ import { onDebug, recordHistory } from "./debug";
 import { onCursor } from "./input";
 import { ensureKeys, onKey } from "./keys";
 import type { Pet } from "./pet";
-import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition, storePosition } from "./window";
+import { drawFrame, homePosition, moveTo, prefsPayload, refreshPosition, sinkBy, storePosition } from "./window";
 
 function record(payload: unknown): Record<string, unknown> {
   return payload !== null && typeof payload === "object" && !Array.isArray(payload) ? (payload as Record<string, unknown>) : {};
@@ -84,7 +84,10 @@ export function listenAll(pet: Pet): void {
  */
 export function onWindowMoved(pet: Pet): void {
   pet.win.onMoved((e) => {
-    if (!pet.input.dragStart && !atAskedPlace(pet, e.payload)) fireAndForget(refreshPosition(pet));
+    const there = atAskedPlace(pet, e.payload);
+    // The window reached the place the sprite is drawn at (a drag carried it back on screen).
+    if (there) sinkBy(pet, { x: 0, y: 0 });
+    if (!pet.input.dragStart && !there) fireAndForget(refreshPosition(pet));
   });
 }
 

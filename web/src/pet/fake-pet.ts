@@ -88,6 +88,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     startKeys: answer("start_keys", () => world.answers.startKeys),
     stopKeys: answer("stop_keys", () => undefined),
     idleSeconds: answer("idle_seconds", () => world.answers.idle),
+    cursorQuiet: async (at, rect) => void call("cursor_quiet", { at, rect }),
     fullscreenActive: answer("fullscreen_active", () => world.answers.fullscreen),
     screenOff: answer("screen_off", () => false),
     frontWindows: answer("front_windows", () => world.frontWindows.map((r) => ({ ...r }))),
@@ -182,6 +183,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     later: (ms, run) => void world.timers.push({ at: ms, run }),
     every: (ms, run) => void world.repeating.push({ every: ms, run }),
     showStage: () => call("show_stage"),
+    shiftStage: (x, y) => call("shift_stage", { x, y }),
     ask: async (_body, title) => {
       world.asked.push(title);
       return true;
@@ -196,8 +198,10 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     makeMovement: (p) => new PetMovement(p),
   });
   world.runLater = (ms) => {
-    for (const t of world.timers.filter((t) => t.at <= ms)) t.run();
+    // Taken out first: a timer set by one that runs waits for the next call.
+    const due = world.timers.filter((t) => t.at <= ms);
     world.timers = world.timers.filter((t) => t.at > ms);
+    for (const t of due) t.run();
   };
   return world;
 }

@@ -24,6 +24,8 @@ export interface Tray {
 
 export interface Updates {
   checkUpdate(source: "auto" | "settings"): Promise<void>;
+  /** Keeps a found update's offer back for `ms`, then offers it once the bubble is free. */
+  holdOffer(ms: number): void;
   installUpdate(): Promise<void>;
   /** An update is known. */
   known(): boolean;
@@ -91,6 +93,7 @@ export function idleTray(): Tray {
 export function idleUpdates(): Updates {
   return {
     checkUpdate: done,
+    holdOffer: () => {},
     installUpdate: done,
     known: () => false,
     state: () => ({ status: "idle", next: null }),

@@ -185,6 +185,33 @@ describe("press, drag and click", () => {
     expect(w.pet.prefs.values.position).toEqual({ x: 705, y: 300 });
   });
 
+  it("a drag the window manager carries from a place it kept on screen ends where the sprite shows", async () => {
+    const w = world();
+    const inside = (v: number, size: number, high: number) => Math.min(Math.max(v, 0), high - size);
+    const keep = (x: number, y: number) => {
+      w.windowAt = { x: inside(x, w.pet.w.winW, 800), y: inside(y, w.pet.w.winH, 600) };
+    };
+    vi.spyOn(w.pet.win, "setPosition").mockImplementation(async (x, y) => keep(x, y));
+    // The move is taken, only not where asked.
+    vi.spyOn(w.pet.win, "place").mockImplementation(async (x, y) => (keep(x, y), true));
+    await moveTo(w.pet, { x: 540, y: 425 });
+    const sink = { ...w.pet.w.sink };
+    expect(sink.x > 0 && sink.y > 0).toBe(true);
+    let letGo = () => {};
+    w.carryDrag = () => new Promise((answer) => (letGo = () => answer(true)));
+    pressDown(w.pet, down);
+    await pressMove(w.pet, move(5));
+    await pressMove(w.pet, move(40, 32));
+    // The window manager's move carried the window, the sprite drawn aside in it along.
+    w.windowAt = { x: 300, y: 200 };
+    const up = pressUp(w.pet);
+    letGo();
+    await up;
+    const shown = { x: 300 + sink.x, y: 200 + sink.y };
+    expect([w.windowAt, w.pet.w.winPos, w.pet.w.sink]).toEqual([shown, shown, { x: 0, y: 0 }]);
+    expect(w.pet.prefs.values.position).toEqual(shown);
+  });
+
   it("a secondary press neither clicks nor drags; the context menu is built only in the shell", async () => {
     const w = world();
     const popup = vi.spyOn(w.pet.tray, "popup");

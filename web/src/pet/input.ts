@@ -6,7 +6,8 @@ import { cursorBitmap } from "../core/frame";
 import { fireAndForget } from "../shared/fire-and-forget";
 import { menuActions, menuState, setPref } from "./control";
 import { cursorScale, spriteLeft, spriteTop, type DragStart, type Pet } from "./pet";
-import { askPlace, drawFrame, refreshPosition, storePosition, updateEyeCenter } from "./window";
+import { syncQuiet } from "./quiet";
+import { askPlace, drawFrame, moveTo, refreshPosition, storePosition, updateEyeCenter } from "./window";
 
 const HIT_ALPHA = 100;
 const DRAG_SLOP = 3;
@@ -74,10 +75,13 @@ export function onCursor(pet: Pet, payload: unknown): void {
   const p = { x: payload[0] / s, y: payload[1] / s };
   const inp = pet.input;
   pet.engine.cursor = p;
+  inp.lastPayload = { x: payload[0], y: payload[1] };
+  inp.cursorAt = Date.now();
   const delta = { x: p.x - inp.lastCursor.x, y: p.y - inp.lastCursor.y };
   inp.lastCursor = p;
   if (inp.pressing) return;
   const hit = followPointer(pet);
+  syncQuiet(pet);
   const wx = p.x - pet.w.winPos.x;
   const wy = p.y - pet.w.winPos.y;
   if (!hit || pet.w.peeking || (pet.bubble.shown && overBubble(pet, wx, wy))) {
@@ -184,10 +188,17 @@ export async function pressUp(pet: Pet): Promise<void> {
   // The last move's reading still counts: the drop is where the pointer was let go.
   await inp.dragReadings.last;
   // A drag the window manager carried ends where it put the window: read back below.
-  await inp.dragCarried;
+  const carried = await inp.dragCarried;
   const v = pet.prefs.values;
   if (inp.dragMoved) {
     pet.engine.dragEnded();
+    const shift = { ...pet.w.sink };
+    if (carried && (shift.x !== 0 || shift.y !== 0)) {
+      // The window manager moved the window, and the sprite drawn aside in it with it: the
+      // window now goes where the sprite shows.
+      const at = await pet.win.position();
+      await moveTo(pet, { x: at.x + shift.x, y: at.y + shift.y });
+    }
     await refreshPosition(pet);
     storePosition(pet);
     pet.movement.anchorPerch();

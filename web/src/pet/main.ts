@@ -44,6 +44,9 @@ const pet = createPet({
   showStage: () => {
     stage.hidden = false;
   },
+  shiftStage: (x, y) => {
+    stage.style.transform = x === 0 && y === 0 ? "" : `translate(${x}px, ${y}px)`;
+  },
   ask: (body, title) => askQuestion(body, title),
   makeTimekeeping: (p) => new PetTimekeeping(p, jsonGetter((url, init) => fetch(url, init), p.later)),
   makeMovement: (p) => new PetMovement(p),

@@ -60,6 +60,14 @@ export interface WindowState {
   moves: number;
   /** The window manager keeps the window where it stands: the page moves nothing by itself. */
   fixed: boolean;
+  /** The place the page last asked for, none before its first move. */
+  asked: Position | null;
+  /**
+   * How far the sprite is drawn from where the window stands: where the window manager keeps the
+   * window inside the work area or the screen, the page draws the sprite where the window was
+   * asked to stand (lower, for a peek), and `winPos` is that place.
+   */
+  sink: Position;
   winScale: number;
   primaryScale: number;
   peeking: boolean;
@@ -105,6 +113,10 @@ export interface InputState {
   /** Whether the window manager's own move carries this drag; a promise while the shell answers. */
   dragCarried: boolean | Promise<boolean>;
   lastCursor: Point;
+  /** The feed's last reading as it came, physical pixels; null before the first. */
+  lastPayload: Point | null;
+  /** When the last reading came, the wall clock's milliseconds (for the debug dump); 0 before. */
+  cursorAt: number;
   rubSign: Point;
   waitingForKeys: boolean;
 }
@@ -139,6 +151,8 @@ export interface PetDeps {
   later(ms: number, run: () => void): void;
   every(ms: number, run: () => void): void;
   showStage(): void;
+  /** Draws the sprite and the bubble this far from their places in the window. */
+  shiftStage(x: number, y: number): void;
   /** Asks a yes-or-no question in a native dialog; true when the user accepts. */
   ask(body: string, title: string, yes: string, no: string): Promise<boolean>;
   engine?: PetEngine;
@@ -184,6 +198,8 @@ export function createPet(deps: PetDeps): Pet {
       winPos: { x: 0, y: 0 },
       moves: 0,
       fixed: false,
+      asked: null,
+      sink: { x: 0, y: 0 },
       winScale: 1,
       primaryScale: 1,
       peeking: false,
@@ -205,6 +221,8 @@ export function createPet(deps: PetDeps): Pet {
       dragReadings: { asked: 0, applied: 0, last: Promise.resolve() },
       dragCarried: false,
       lastCursor: { x: 0, y: 0 },
+      lastPayload: null,
+      cursorAt: 0,
       rubSign: { x: 0, y: 0 },
       waitingForKeys: false,
     },

@@ -36,8 +36,11 @@ export function syncShape(pet: Pet): void {
   if (cuts.get(pet) === false) return;
   // Where the canvas really is, so the cut follows what is drawn even if the window's size is off.
   const at = pet.canvas.origin();
-  const bubble = pet.bubble.shown ? pet.bubble.box() : null;
+  const laid = pet.bubble.shown ? pet.bubble.box() : null;
   const w = pet.w;
+  // The bubble's box is where it is laid out; the stage around it is drawn shifted (the canvas's
+  // origin already has it).
+  const bubble = laid ? { ...laid, left: laid.left + w.sink.x, top: laid.top + w.sink.y } : null;
   const b = bubble ? `${bubble.left},${bubble.top},${bubble.w},${bubble.h},${bubble.tip}` : "";
   const around = `${at.x},${at.y},${w.unit},${w.winW},${w.winH}|${b}`;
   const last = sent.get(pet);

@@ -13,6 +13,8 @@ import type { Pet } from "./pet";
 import { computeSize, drawFrame, homePosition, moveTo, refreshPosition, refreshWorkArea, setPeeking } from "./window";
 
 const PERCH_POLL_MS = 250;
+// The first start's welcome: its second bubble shows from 6.5 s for 7 s.
+const WELCOME_MS = 13_500;
 
 export async function startPet(pet: Pet): Promise<void> {
   const e = pet.engine;
@@ -69,6 +71,8 @@ export async function startPet(pet: Pet): Promise<void> {
     pet.later(1200, () => e.say(STRINGS.hello, 5));
     pet.later(3000, () => fireAndForget(ensureKeys(pet, true)));
     pet.later(6500, () => e.say(pet.w.platform === "macos" ? STRINGS.whereSettingsMac : STRINGS.whereSettingsWindows, 7));
+    // An update found meanwhile is offered once the welcome has been read, not under it.
+    pet.updates.holdOffer(WELCOME_MS);
   }
   fireAndForget(pet.timekeeping.refreshWeather(true));
   fireAndForget(pet.updates.checkUpdate("auto"));

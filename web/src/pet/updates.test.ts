@@ -117,9 +117,11 @@ describe("announceUpdate", () => {
     shell.offer = { version: "0.9.0" };
     await updates.checkUpdate("auto");
     expect(world.pet.engine.bubble()).toEqual({ text: STRINGS.updateFound, caption: "v0.9.0" });
-    expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeDefined();
 
+    // Dismissed by the user: it was read.
     world.pet.engine.dismissMessage();
+    world.runLater(1000);
+    expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeDefined();
     world.time.wall = new Date(world.time.wall.getTime() + HOUR);
     await updates.checkUpdate("auto");
     expect(world.pet.engine.bubble()).toBeNull();
@@ -140,6 +142,49 @@ describe("announceUpdate", () => {
     await updates.checkUpdate("auto");
     expect(world.pet.engine.bubble()?.text).toBe("busy");
     expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeUndefined();
+  });
+
+  it("counts an offer once it stood its full time, not one another bubble replaced", async () => {
+    const { world, updates, shell } = setup();
+    const e = world.pet.engine;
+    shell.offer = { version: "0.9.0" };
+    await updates.checkUpdate("auto");
+    e.celebrate("All done");
+    world.runLater(1000);
+    expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeUndefined();
+
+    // The next hourly check offers it again, and this time it runs out on screen.
+    e.dismissMessage();
+    world.pet.prefs.set("lastUpdateCheck", 0);
+    await updates.checkUpdate("auto");
+    expect(e.bubble()?.text).toBe(STRINGS.updateFound);
+    for (let s = 0; s < 29; s++) {
+      for (let i = 0; i < 4; i++) e.tick(0.25);
+      world.runLater(1000);
+    }
+    expect(e.bubble()?.text).toBe(STRINGS.updateFound);
+    expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeUndefined();
+    for (let i = 0; i < 8; i++) e.tick(0.25);
+    world.runLater(1000);
+    expect(e.bubble()).toBeNull();
+    expect(world.pet.prefs.values.shown["update-0.9.0"]).toBeDefined();
+  });
+
+  it("held for the first start's welcome, offers once the welcome's bubble has gone", async () => {
+    const { world, updates, shell } = setup();
+    const e = world.pet.engine;
+    updates.holdOffer(13_500);
+    shell.offer = { version: "0.9.0" };
+    await updates.checkUpdate("auto");
+    expect(e.bubble()).toBeNull();
+    e.say("welcome", 7);
+    world.runLater(13_500);
+    expect(e.bubble()?.text).toBe("welcome");
+    world.runLater(1000);
+    expect(e.bubble()?.text).toBe("welcome");
+    for (let i = 0; i < 30; i++) e.tick(0.25);
+    world.runLater(1000);
+    expect(e.bubble()).toEqual({ text: STRINGS.updateFound, caption: "v0.9.0" });
   });
 
   it("installs when its bubble is clicked", async () => {

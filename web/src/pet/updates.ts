@@ -51,6 +51,9 @@ export const shellUpdater: UpdaterShell = {
 /** An automatic check waits this long after the last successful one (59 minutes, not 60). */
 export const CHECK_HOLD_BACK_MS = 3_540_000;
 
+const OFFER_SECONDS = 30;
+const OFFER_RETRIES = 60;
+
 function failureText(e: unknown): string {
   if (typeof e === "string") return e;
   if (e instanceof Error) return e.message;
@@ -63,6 +66,9 @@ export class PetUpdates implements Updates {
   errorText = "";
   /** An install is past its start but not yet downloading (asking whether it can replace itself). */
   private starting = false;
+  private offerHeld = false;
+  /** The offer's bubble is shown and watched. */
+  private offering = false;
 
   constructor(
     private readonly pet: Pet,
@@ -106,16 +112,53 @@ export class PetUpdates implements Updates {
     drawFrame(pet);
   }
 
-  announceUpdate(): void {
-    const update = this.knownUpdate;
-    if (!update) return;
-    const id = "update-" + update.version;
-    if (shownToday(this.pet, id) || !canNotify(this.pet)) return;
-    markShown(this.pet, id);
-    this.pet.engine.say(STRINGS.updateFound, 30, {
-      caption: "v" + shownText(update.version),
-      onClick: () => fireAndForget(this.installUpdate()),
+  /**
+   * Keeps the offer back for `ms` (the first start's welcome), then offers a found update as soon
+   * as the bubble is free, for up to a minute: said meanwhile, the welcome would replace it.
+   */
+  holdOffer(ms: number): void {
+    this.offerHeld = true;
+    this.pet.later(ms, () => {
+      this.offerHeld = false;
+      let tries = OFFER_RETRIES;
+      const offer = () => {
+        if (!this.announceUpdate() && this.knownUpdate && tries-- > 0) this.pet.later(1000, offer);
+      };
+      offer();
     });
+  }
+
+  /**
+   * Offers the known update unless it was shown today. It counts as shown once it has stood its
+   * full time or the user has dismissed or clicked it; one replaced by another bubble before that
+   * is offered again at the next check. Answers whether it is shown now.
+   */
+  announceUpdate(): boolean {
+    const update = this.knownUpdate;
+    if (!update || this.offerHeld || this.offering) return false;
+    const id = "update-" + update.version;
+    if (shownToday(this.pet, id) || !canNotify(this.pet)) return false;
+    const e = this.pet.engine;
+    e.say(STRINGS.updateFound, OFFER_SECONDS, {
+      caption: "v" + shownText(update.version),
+      onClick: () => {
+        markShown(this.pet, id);
+        fireAndForget(this.installUpdate());
+      },
+    });
+    const shown = e.message;
+    this.offering = true;
+    const watch = () => {
+      if (e.message === shown) {
+        this.pet.later(1000, watch);
+        return;
+      }
+      this.offering = false;
+      // Gone with no other bubble in its place: its time ran out, or the user dismissed it.
+      if (e.message === null) markShown(this.pet, id);
+    };
+    this.pet.later(1000, watch);
+    return true;
   }
 
   async installUpdate(): Promise<void> {

@@ -6,6 +6,7 @@ import {
   applySize,
   computeSize,
   drawFrame,
+  heldBack,
   homePosition,
   moveTo,
   prefsPayload,
@@ -57,6 +58,43 @@ describe("position", () => {
     await setPeeking(pet, true);
     await setPeeking(pet, false);
     expect(pet.w.winPos).toEqual({ x: 10, y: 20 });
+  });
+
+  it("where the window manager keeps the window inside the work area, the sprite is drawn where it was asked to stand", async () => {
+    const world = fakeWorld();
+    const { pet, calls } = world;
+    const inside = (v: number, size: number, low: number, high: number) => Math.min(Math.max(v, low), high - size);
+    const keep = (x: number, y: number) => {
+      world.windowAt = { x: inside(x, 280, 0, 800), y: inside(y, 184, 0, 600) };
+    };
+    vi.spyOn(pet.win, "setPosition").mockImplementation(async (x, y) => keep(x, y));
+    // The move is taken, only not where asked.
+    vi.spyOn(pet.win, "place").mockImplementation(async (x, y) => (keep(x, y), true));
+    computeSize(pet);
+    const home = await homePosition(pet);
+    await moveTo(pet, home);
+    expect([pet.w.winPos, pet.w.sink]).toEqual([home, { x: 20, y: 9 }]);
+    expect(calls).toContain('shift_stage {"x":20,"y":9}');
+    await setPeeking(pet, true);
+    expect([pet.w.winPos, pet.w.sink]).toEqual([{ x: 540, y: 455 }, { x: 20, y: 39 }]);
+    await setPeeking(pet, false);
+    // Half off the left edge: the place the pet shows at is the one kept.
+    await moveTo(pet, { x: -140, y: 300 });
+    expect([pet.w.winPos, pet.w.sink, world.windowAt]).toEqual([{ x: -140, y: 300 }, { x: -140, y: 0 }, { x: 0, y: 300 }]);
+    await moveTo(pet, { x: 100, y: 100 });
+    expect([pet.w.winPos, pet.w.sink]).toEqual([{ x: 100, y: 100 }, { x: 0, y: 0 }]);
+    expect(calls.filter((c) => c.startsWith("shift_stage")).at(-1)).toBe('shift_stage {"x":0,"y":0}');
+  });
+
+  it.each([
+    ["put elsewhere inside the area", 100, 300, 0],
+    ["held further in than the edge", -140, 40, 0],
+    ["moved past the edge it was kept from", 700, 500, 0],
+    ["held back by more than its own size", -400, 0, 0],
+    ["at the low edge", -140, 0, -140],
+    ["at the screen's edge beyond the area's high edge", 580, 540, 40],
+  ])("held back along an axis (area 0-800, size 280): %s", (_what, asked, real, sink) => {
+    expect(heldBack(asked, real, 280, 0, 800)).toBe(sink);
   });
 
   it("a resize from 3 to 4 keeps the bottom centre and stores the position", async () => {

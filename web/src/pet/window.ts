@@ -90,7 +90,30 @@ export async function homePosition(pet: Pet): Promise<Position> {
 /** Where the page puts its window; the shell tells should the window manager put it elsewhere. */
 export function askPlace(pet: Pet, point: Position): void {
   pet.w.winPos = { x: point.x, y: point.y };
+  pet.w.asked = { x: point.x, y: point.y };
   pet.w.moves += 1;
+}
+
+/**
+ * How far a window manager that keeps windows inside the work area or the screen held the window
+ * back from the place asked, along one axis: the span asked sticks out past an edge of the work
+ * area and the window stands between there and the edge (kwin and mutter put it at the work area's
+ * edge or the screen's). 0 where it stands where asked, or elsewhere for another reason (a
+ * compositor that refuses moves): the page then believes the place the window has.
+ */
+export function heldBack(asked: number, real: number, size: number, low: number, high: number): number {
+  const d = asked - real;
+  if (d === 0 || Math.abs(d) > size) return 0;
+  if (d < 0 && asked < low && real <= low + 1) return d;
+  if (d > 0 && asked + size > high && real + size >= high - 1) return d;
+  return 0;
+}
+
+/** Draws the sprite this far from where the window stands. */
+export function sinkBy(pet: Pet, sink: Position): void {
+  if (sink.x === pet.w.sink.x && sink.y === pet.w.sink.y) return;
+  pet.w.sink = { x: sink.x, y: sink.y };
+  pet.shiftStage(sink.x, sink.y);
 }
 
 export async function moveTo(pet: Pet, point: Position): Promise<void> {
@@ -109,9 +132,26 @@ export function updateEyeCenter(pet: Pet): void {
 
 export async function refreshPosition(pet: Pet): Promise<void> {
   const moves = pet.w.moves;
+  const asked = pet.w.asked;
   const [pos, scale] = await Promise.all([pet.win.position(), pet.win.scale()]);
+  // Short of the place asked: the sprite is drawn there all the same where the window manager
+  // only kept the window inside the screen, so the pet peeks, stands half off an edge or at home.
+  // A compositor that takes no moves at all has the window where it shows it.
+  let sink = { x: 0, y: 0 };
+  if (asked && !pet.w.fixed && (asked.x !== pos.x || asked.y !== pos.y)) {
+    const wa = await pet.win.workArea().catch(() => null);
+    if (wa) {
+      sink = {
+        x: heldBack(asked.x, pos.x, pet.w.winW, wa.x, wa.x + wa.w),
+        y: heldBack(asked.y, pos.y, pet.w.winH, wa.y, wa.y + wa.h),
+      };
+    }
+  }
   // Read before a move the page made since: the shell tells again if that one goes astray.
-  if (pet.w.moves === moves) pet.w.winPos = pos;
+  if (pet.w.moves === moves) {
+    pet.w.winPos = { x: pos.x + sink.x, y: pos.y + sink.y };
+    sinkBy(pet, sink);
+  }
   pet.w.winScale = scale;
   updateEyeCenter(pet);
 }

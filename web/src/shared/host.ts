@@ -72,6 +72,8 @@ export const hostCommands = {
   startKeys: (): Promise<boolean> => invokeOr("start_keys", {}, false),
   stopKeys: (): Promise<void> => invokeOr("stop_keys"),
   idleSeconds: (): Promise<number> => invokeOr("idle_seconds", {}, 0),
+  /** Where the pointer feed may hold back moves made after the place `at` (physical pixels). */
+  cursorQuiet: (at: number[], rect: number[] | null): Promise<void> => invokeOr("cursor_quiet", { at, rect }),
   fullscreenActive: (): Promise<boolean> => invokeOr("fullscreen_active", {}, false),
   screenOff: (): Promise<boolean> => invokeOr("screen_off", {}, false),
   frontWindows: (): Promise<FrontWindow[]> => invokeOr<FrontWindow[]>("front_windows", {}, []),

@@ -18,6 +18,7 @@ namespace {
 using tovri::gtk::PageSocket;
 
 constexpr const char* PAGE_RUNNER_KEY = "tovri-page-runner";
+constexpr const char* PAGE_BRIDGE_CALL_KEY = "tovri-page-bridge-call";
 constexpr const char* PAGE_SOCKET_KEY = "tovri-page-socket";
 
 // Runs a function as a DOM event's listener. A script run straight through the script engine's
@@ -30,6 +31,17 @@ constexpr const char* RUNNER_SOURCE = R"JS((() => {
   target.addEventListener("run", () => { const run = next; next = null; run(); });
   return (run) => { next = run; target.dispatchEvent(new Event("run")); };
 })())JS";
+
+// The host's answers and events are calls of the bridge with JSON arguments. Compiled as
+// scripts, each of them is a new source that the script engine keeps compiled in its cache for
+// good (tens of MB after some thousand hook messages); made into a call of this one function with
+// the arguments parsed as JSON, they leave nothing behind.
+constexpr const char* BRIDGE_CALL_SOURCE = R"JS(((name, args) => () => {
+  const bridge = window.__TOVRI__;
+  if (bridge) bridge[name].apply(bridge, args);
+}))JS";
+constexpr std::string_view BRIDGE_PREFIX = "window.__TOVRI__&&window.__TOVRI__.";
+constexpr std::string_view BRIDGE_CALLS[] = {"__answer", "__event"};
 
 void send_to_view(WebKitWebPage* page, WebKitUserMessage* message) {
   webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
@@ -62,24 +74,59 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(global);
   g_object_unref(post);
   JSCValue* runner = jsc_context_evaluate(context, RUNNER_SOURCE, -1);
+  JSCValue* bridge_call = jsc_context_evaluate(context, BRIDGE_CALL_SOURCE, -1);
   g_object_unref(context);
-  if (!jsc_value_is_function(runner)) {
-    g_object_unref(runner);
-    runner = nullptr;
+  for (JSCValue** made : {&runner, &bridge_call}) {
+    if (!jsc_value_is_function(*made)) {
+      g_object_unref(*made);
+      *made = nullptr;
+    }
   }
   g_object_set_data_full(G_OBJECT(page), PAGE_RUNNER_KEY, runner, g_object_unref);
+  g_object_set_data_full(G_OBJECT(page), PAGE_BRIDGE_CALL_KEY, bridge_call, g_object_unref);
+}
+
+// A script that is one call of the bridge with JSON arguments, as a function that makes it; null
+// for any other script.
+JSCValue* bridge_call_of(WebKitWebPage* page, JSCContext* context, std::string_view text) {
+  auto* make = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), PAGE_BRIDGE_CALL_KEY));
+  if (make == nullptr || text.substr(0, BRIDGE_PREFIX.size()) != BRIDGE_PREFIX) return nullptr;
+  text.remove_prefix(BRIDGE_PREFIX.size());
+  for (const std::string_view name : BRIDGE_CALLS) {
+    if (text.size() < name.size() + 2 || text.substr(0, name.size()) != name ||
+        text[name.size()] != '(' || text.back() != ')')
+      continue;
+    std::string json = "[";
+    json += text.substr(name.size() + 1, text.size() - name.size() - 2);
+    json += "]";
+    JSCValue* args = jsc_value_new_from_json(context, json.c_str());
+    JSCValue* call = nullptr;
+    if (args != nullptr && jsc_value_is_array(args) &&
+        jsc_context_get_exception(context) == nullptr) {
+      const std::string name_text(name);
+      call = jsc_value_function_call(make, G_TYPE_STRING, name_text.c_str(), JSC_TYPE_VALUE, args,
+                                     G_TYPE_NONE);
+      if (!jsc_value_is_function(call)) g_clear_object(&call);
+    }
+    if (args != nullptr) g_object_unref(args);
+    jsc_context_clear_exception(context);
+    return call;
+  }
+  return nullptr;
 }
 
 void run_script(WebKitWebPage* page, std::string_view text) {
   auto* runner = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(page), PAGE_RUNNER_KEY));
   if (runner == nullptr) return;
   JSCContext* context = jsc_value_get_context(runner);
-  // The script as a function's body ("\n": a line comment at its end stays inside).
-  std::string source = "(function () {";
-  source += text;
-  source += "\n})";
-  JSCValue* script =
-      jsc_context_evaluate(context, source.data(), static_cast<gssize>(source.size()));
+  JSCValue* script = bridge_call_of(page, context, text);
+  if (script == nullptr) {
+    // The script as a function's body ("\n": a line comment at its end stays inside).
+    std::string source = "(function () {";
+    source += text;
+    source += "\n})";
+    script = jsc_context_evaluate(context, source.data(), static_cast<gssize>(source.size()));
+  }
   if (jsc_value_is_function(script)) {
     // A thrown error stays the page's, as with WebKit's own evaluation.
     g_object_unref(jsc_value_function_call(runner, JSC_TYPE_VALUE, script, G_TYPE_NONE));
