@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import _start_openbox, _wait_managing, artifacts_dir, geometry, screenshot, settle
+from desktop_session import _start_window_manager, _wait_managing, artifacts_dir, geometry, screenshot, settle
 from e2e_checks import check, check_equal, end_process, wait_until
 from pet_harness import run_case, xdotool
 from pet_move_e2e import debug, start_trip
@@ -217,7 +217,7 @@ def case_openbox(pet):
     x = TwoMonitors()
     procs = []
     try:
-        procs.append(_start_openbox())
+        procs.append(_start_window_manager(["openbox", "--sm-disable"]))
         _wait_managing()
         procs.append(tint2_on_second(x.dir))
         on_two_monitors(pet, "openbox", "tint2")
