@@ -33,11 +33,6 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
 
 std::string current_exe_text() { return path_to_utf8_lossy(current_exe_path()); }
 
-Status io_result_text(const FileResult& result) {
-  if (!result) return {};
-  return Error{file_error_text(*result)};
-}
-
 Result<std::string> read_text_file(const std::filesystem::path& path) {
   auto bytes = read_bounded_file(path, MAX_CONFIG_BYTES);
   if (bytes && !is_valid_utf8(*bytes)) return Error{"stream did not contain valid UTF-8"};
@@ -46,11 +41,12 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 
 Status write_backup_file(const std::filesystem::path& source, const std::filesystem::path& backup) {
   const auto temp = temporary_path(backup);
-  remove_file(temp);  // a stale one may be a torn copy, read-only or a link; a failure shows below
-  auto result = copy_file_flushed(source, temp);
-  if (!result) result = replace_file(temp, backup);
-  if (result) remove_file(temp);
-  return io_result_text(result);
+  // A stale one may be a torn copy, read-only or a link; a failure shows below.
+  (void)remove_file(temp);
+  Status copied = copy_file_flushed(source, temp);
+  if (copied) copied = replace_file(temp, backup);
+  if (!copied) (void)remove_file(temp);
+  return copied;
 }
 
 Status write_json_file(std::string_view relative_path, const JsonValue& document,
@@ -58,10 +54,9 @@ Status write_json_file(std::string_view relative_path, const JsonValue& document
   const auto path = agent_config_path(relative_path);
   const auto target = resolve_path(path).value_or(path);
   if (target.has_parent_path()) {
-    if (auto made = io_result_text(create_folders(target.parent_path())); !made) return made;
+    if (auto made = create_folders(target.parent_path()); !made) return made;
   }
-  if (auto replaceable = io_result_text(check_replaceable(target)); !replaceable)
-    return replaceable;
+  if (auto replaceable = check_replaceable(target); !replaceable) return replaceable;
   const auto attributes = file_attributes(target);
   const auto temp = temporary_path(target);
 
@@ -70,14 +65,14 @@ Status write_json_file(std::string_view relative_path, const JsonValue& document
   if (ends_with_line_feed) text += '\n';
 
   // Flushed before the rename, so a crash leaves the old file or the new one, never an empty one.
-  FileResult result = write_file_flushed(temp, text, attributes.has_value());
-  if (!result) {
-    if (attributes) set_file_attributes(temp, *attributes);  // a failure here is ignored
-    result = replace_file(temp, target);
+  Status written = write_file_flushed(temp, text, attributes.has_value());
+  if (written) {
+    if (attributes) (void)set_file_attributes(temp, *attributes);  // a failure here is ignored
+    written = replace_file(temp, target);
   }
   // A part written on a full disk would keep holding the last free bytes.
-  if (result) remove_file(temp);
-  return io_result_text(result);
+  if (!written) (void)remove_file(temp);
+  return written;
 }
 
 }  // namespace tovri

@@ -26,10 +26,6 @@ std::filesystem::path temporary_path(const std::filesystem::path& target);
 // when it cannot be learned.
 std::string current_exe_text();
 
-// Success, else "message (os error N)", or the message alone for errors of the program's own
-// (text that is not UTF-8).
-Status io_result_text(const FileResult& result);
-
 // Far above any real configuration; a larger file (or a pipe or device at the name) is refused
 // with a clear text instead of holding the pet while it is read and parsed.
 inline constexpr std::size_t MAX_CONFIG_BYTES = 8u * 1024 * 1024;

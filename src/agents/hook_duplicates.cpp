@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "agents/hook_linking.hpp"
+#include "agents/own_hook_entry.hpp"
 
 namespace tovri {
 

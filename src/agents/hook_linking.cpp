@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "agents/hook_duplicates.hpp"
+#include "agents/own_hook_entry.hpp"
 #include "platform/file_ops.hpp"
 #include "text/white_space.hpp"
 
 namespace tovri {
 
 namespace {
-
-constexpr std::string_view HOOK_OPTION = "--tovri-hook";
-
-std::string hook_option_with(std::string_view agent_id) {
-  return std::string(HOOK_OPTION) + " " + std::string(agent_id);
-}
 
 JsonValue* member(JsonValue& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
@@ -82,16 +77,6 @@ bool rewrite_own_entries(
   return dropped_any;
 }
 
-// Removes the agent's own entries in place; true when anything was removed. Same result as
-// building a new hooks object, without copying the parts that stay.
-bool remove_own_hooks_in_place(JsonValue& document, std::string_view agent_id) {
-  const bool removed = rewrite_own_entries(document, agent_id, [](auto, auto&) { return false; });
-  const JsonValue* hooks = member(document, "hooks");
-  if (removed && hooks != nullptr && hooks->members.empty())
-    object_set(document, "hooks", std::nullopt);
-  return removed;
-}
-
 // Brings the agent's own entries up to the table where they stand: under each event of the
 // table the first own entry is replaced in its place by a fresh one, and every other own entry
 // is removed. Codex keys the trust of a hook by its event, its group's position and its hash, so
@@ -124,15 +109,6 @@ Status duplicate_key_error(const AgentSpec& agent, const JsonValue& document) {
 
 }  // namespace
 
-bool config_mentions_hook(std::string_view text, std::string_view agent_id) {
-  if (text.find(hook_option_with(agent_id)) != std::string_view::npos) return true;
-  std::string quoted_id;
-  quoted_id.reserve(agent_id.size() + 2);
-  quoted_id.append(1, '"').append(agent_id).append(1, '"');
-  return text.find("\"--tovri-hook\"") != std::string_view::npos &&
-         text.find(quoted_id) != std::string_view::npos;
-}
-
 bool agent_is_linked(const AgentSpec& agent) {
   auto text = read_text_file(agent_config_path(agent.config_path));
   if (!text || !config_mentions_hook(*text, agent.id)) return false;
@@ -142,52 +118,12 @@ bool agent_is_linked(const AgentSpec& agent) {
   return agent_reads_own_hook(*document, agent.id);
 }
 
-bool is_own_hook_entry(const JsonValue& entry, std::string_view agent_id) {
-  if (const JsonValue* command = object_get(entry, "command");
-      command != nullptr && command->is_string() &&
-      command->text.find(hook_option_with(agent_id)) != std::string::npos) {
-    return true;
-  }
-  const JsonValue* args = object_get(entry, "args");
-  if (args == nullptr || !args->is_array()) return false;
-  bool after_option = false;
-  for (const auto& arg : args->elements) {
-    if (!arg.is_string()) continue;  // other kinds are skipped, not counted
-    if (after_option && arg.text == agent_id) return true;
-    after_option = arg.text == HOOK_OPTION;
-  }
-  return false;
-}
-
-JsonValue own_hook_entry(const AgentSpec& agent, std::string_view event_argument,
-                         std::string_view exe_text) {
-  JsonValue entry = JsonValue::object();
-  entry.members.push_back({"type", JsonValue::string("command")});
-  if (agent.id == "claude") {
-    entry.members.push_back({"command", JsonValue::string(std::string(exe_text))});
-    JsonValue args = JsonValue::array();
-    args.elements.push_back(JsonValue::string(std::string(HOOK_OPTION)));
-    args.elements.push_back(JsonValue::string(std::string(agent.id)));
-    args.elements.push_back(JsonValue::string(std::string(event_argument)));
-    entry.members.push_back({"args", std::move(args)});
-  } else {
-    std::string exe(exe_text);
-    if (exe.find(' ') != std::string::npos) exe = "\"" + exe + "\"";
-    entry.members.push_back({"command", JsonValue::string(exe + " " + hook_option_with(agent.id) +
-                                                          " " + std::string(event_argument))});
-  }
-  std::string_view timeout = "5";
-  for (const auto& event : agent.events) {
-    if (event.argument == event_argument) timeout = event.timeout;
-  }
-  entry.members.push_back({"timeout", JsonValue::number(std::string(timeout))});
-  return entry;
-}
-
-JsonValue remove_own_hooks(const JsonValue& document, const AgentSpec& agent) {
-  JsonValue out = document;
-  remove_own_hooks_in_place(out, agent.id);
-  return out;
+bool remove_own_hooks(JsonValue& document, std::string_view agent_id) {
+  const bool removed = rewrite_own_entries(document, agent_id, [](auto, auto&) { return false; });
+  const JsonValue* hooks = member(document, "hooks");
+  if (removed && hooks != nullptr && hooks->members.empty())
+    object_set(document, "hooks", std::nullopt);
+  return removed;
 }
 
 Status link_document(JsonValue& document, const AgentSpec& agent, std::string_view exe_text) {
@@ -273,13 +209,13 @@ Status unlink_agent_hooks(const AgentSpec& agent) {
 
   // Removing anything makes the result differ from the document, so "nothing removed" is the
   // json_equal test without a copy of the document.
-  if (!remove_own_hooks_in_place(result, agent.id)) return {};
+  if (!remove_own_hooks(result, agent.id)) return {};
 
   if (result.is_object() && result.members.empty()) {
     if (file_info_readable(backup_path(agent.config_path))) {
       return write_json_file(agent.config_path, result, ends_with_line_feed(text));
     }
-    return io_result_text(remove_file(path));
+    return remove_file(path);
   }
   return write_json_file(agent.config_path, result, ends_with_line_feed(text));
 }

@@ -10,24 +10,12 @@
 
 namespace tovri {
 
-// The raw text mentions the pet's hook for the agent: "--tovri-hook <id>", or both
-// "\"--tovri-hook\"" and "\"<id>\"".
-bool config_mentions_hook(std::string_view text, std::string_view agent_id);
-
 // The agent's configuration file can be read as text and mentions the pet's hook.
 bool agent_is_linked(const AgentSpec& agent);
 
-// The entry is the pet's for this agent: its `command` string contains "--tovri-hook <id>", or
-// among the strings of its `args` array "--tovri-hook" is directly followed by the id.
-bool is_own_hook_entry(const JsonValue& entry, std::string_view agent_id);
-
-// The entry the pet writes for one event: the argument-list form for `claude`, the command-string
-// form (the path in double quotes when it holds a space) for every other agent.
-JsonValue own_hook_entry(const AgentSpec& agent, std::string_view event_argument,
-                         std::string_view exe_text);
-
-// The document without the pet's entries for the agent.
-JsonValue remove_own_hooks(const JsonValue& document, const AgentSpec& agent);
+// Removes the pet's entries for the agent from the document, in place (without copying the parts
+// that stay), and a `hooks` object left empty; true when anything was removed.
+bool remove_own_hooks(JsonValue& document, std::string_view agent_id);
 
 // The pet's entries for the agent brought up to the table in the document, in place: an own
 // entry under a linked event is replaced where it stands, a missing one appended in a new group

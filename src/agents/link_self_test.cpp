@@ -7,6 +7,7 @@
 #include "agents/agent_files.hpp"
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
+#include "agents/own_hook_entry.hpp"
 #include "json/json_value.hpp"
 #include "platform/console_text.hpp"
 #include "platform/environment_write.hpp"
@@ -97,12 +98,10 @@ Status run_cycle(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::remove_all(path_from_utf8(folder), ignored);
   for (const char* sub : {"/.claude", "/.codex"}) {
-    if (auto made = io_result_text(create_folders(path_from_utf8(folder + sub))); !made)
-      return made;
+    if (auto made = create_folders(path_from_utf8(folder + sub)); !made) return made;
   }
   const auto settings = path_from_utf8(folder + "/.claude/settings.json");
-  if (auto written = io_result_text(write_file_flushed(settings, SAMPLE_SETTINGS, false)); !written)
-    return written;
+  if (auto written = write_file_flushed(settings, SAMPLE_SETTINGS, false); !written) return written;
 
   for (const auto& agent : AGENTS) {
     const std::string name(agent.name);

@@ -1,7 +1,7 @@
 // The pages' capability: every facility command its descriptor grants to the pages, for the
 // pet, play and settings windows.
 #include "host/app_context.hpp"
-#include "shell/facility_registry.hpp"
+#include "shell/descriptors/facility_registry.hpp"
 
 namespace tovri {
 

@@ -1,8 +1,16 @@
 #include "host/app_windows.hpp"
 
+#include "shell/arg_reader.hpp"
+
 namespace tovri {
 
 namespace {
+
+// The tab `open_play` shows.
+struct PlayArgs {
+  std::string tab;
+  static void read(ArgReader& r, PlayArgs& a) { r.take("tab", a.tab); }
+};
 
 WindowSpec app_window(std::string label, std::string url, std::string title, double width,
                       double height, double min_width, double min_height) {
@@ -74,9 +82,9 @@ void open_settings(const CommandCall& call, const AppHandle& app) {
 }
 
 void open_play(const CommandCall& call, const AppHandle& app) {
-  auto tab = call.string_arg("tab");
-  if (!tab) return;
-  app.ops().spawn_task([call, app, tab = keep_ascii_alnum(*tab)] {
+  auto args = read_command_args<PlayArgs>(call.args(), call.name());
+  if (!args) return call.reject(args.error());
+  app.ops().spawn_task([call, app, tab = keep_ascii_alnum(args->tab)] {
     const ShellOps& ops = app.ops();
     const std::string label = "play";
     if (ops.has_window(label)) {

@@ -11,6 +11,7 @@
 #include "platform/environment.hpp"
 #include "platform/path_text.hpp"
 #include "platform/private_files.hpp"
+#include "shell/arg_reader.hpp"
 #include "shell/invalid_args.hpp"
 #include "text/base64.hpp"
 
@@ -20,10 +21,22 @@ namespace {
 
 constexpr std::string_view PNG_DATA_URL = "data:image/png;base64,";
 
+// The agent of `agent_link` and `agent_unlink`.
+struct AgentArgs {
+  std::string id;
+  static void read(ArgReader& r, AgentArgs& a) { r.take("id", a.id); }
+};
+
+struct DebugWriteArgs {
+  std::string name;  // a file in the debug folder
+  std::string data;  // its text, or a PNG as a data URL
+  static void read(ArgReader& r, DebugWriteArgs& a) { r.take("name", a.name).take("data", a.data); }
+};
+
 void answer_link(const CommandCall& call, bool link) {
-  auto id = call.string_arg("id");
-  if (!id) return;
-  const AgentSpec* agent = find_agent(*id);
+  auto args = read_command_args<AgentArgs>(call.args(), call.name());
+  if (!args) return call.reject(args.error());
+  const AgentSpec* agent = find_agent(args->id);
   if (agent == nullptr) {
     call.reject(UNKNOWN_AGENT);
     return;
@@ -37,21 +50,19 @@ void answer_link(const CommandCall& call, bool link) {
 }
 
 void debug_write(const CommandCall& call) {
-  auto name = call.string_arg("name");
-  if (!name) return;
-  auto data = call.string_arg("data");
-  if (!data) return;
+  auto args = read_command_args<DebugWriteArgs>(call.args(), call.name());
+  if (!args) return call.reject(args.error());
   call.resolve(nullptr);  // the answer never depends on the write
   auto folder = env_var("TOVRI_DEBUG_DIR");
   if (!folder) return;
-  auto file = debug_file_name(*name);
+  auto file = debug_file_name(args->name);
   if (!file) return;
   std::error_code ec;
   // The debug folder is the user's; we never create it.
   auto dir = path_from_utf8(*folder);
   if (!std::filesystem::is_directory(dir.empty() ? std::filesystem::path(".") : dir, ec)) return;
   // Replaced whole, so a reader never takes a dump that is still being written for the last one.
-  write_private_file(dir / path_from_utf8(*file), debug_content(*data), Durability::cache);
+  write_private_file(dir / path_from_utf8(*file), debug_content(args->data), Durability::cache);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // File operations of agent linking, with the operating system's own error (code and message), so
-// that the portable code can show "message (os error N)" as the user's system words it.
+// that the portable code can show "message (os error N)" as the user's system words it: each
+// failure is an `Error` with its `os_code` (none for a refusal of the program's own).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,16 +11,6 @@
 #include "text/result.hpp"
 
 namespace tovri {
-
-// A failed file operation: the system's error number (errno, or GetLastError on Windows) and
-// its message as UTF-8; or, without a number, a message of the program's own.
-struct FileError {
-  std::optional<int> os_code;
-  std::string message;
-};
-
-// Nothing on success.
-using FileResult = std::optional<FileError>;
 
 // What write_json_file keeps of a replaced file: the permission bits (Linux) or the file
 // attributes (Windows).
@@ -33,7 +24,7 @@ bool file_info_readable(const std::filesystem::path& path);
 // The attributes of the file (links followed), or nothing.
 std::optional<FileAttributes> file_attributes(const std::filesystem::path& path);
 
-FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes attributes);
+Status set_file_attributes(const std::filesystem::path& path, FileAttributes attributes);
 
 // The path in its final form, links followed; nothing when that fails (a missing file).
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path);
@@ -41,12 +32,9 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
 // A file that may be replaced by a new one at its name: missing, or a regular file of the running
 // user. Anything else (a device, a pipe, a folder, another user's file, which the replacement
 // would silently make the user's own) is refused with the reason.
-FileResult check_replaceable(const std::filesystem::path& path);
+Status check_replaceable(const std::filesystem::path& path);
 
-// "message (os error N)", or the message alone for an error of the program's own.
-std::string file_error_text(const FileError& error);
-
-// The whole file's bytes, or the file_error_text of why not.
+// The whole file's bytes, or why not.
 Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
 // The whole content of a regular file (links followed) of at most `max_bytes`, opened without
@@ -59,28 +47,28 @@ std::string file_problem_text(int problem, std::size_t max_bytes);
 
 // Copies the file's content (and permission bits or attributes) to `to`, replacing it, and
 // flushes the copy to the disk (a flush failure is ignored).
-FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to);
+Status copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Creates or truncates the file (a stale one is deleted first), writes the bytes and flushes them
 // to the disk before closing. `private_until_attributes`: create it owner-only (0600 on Linux)
 // because the caller puts the remembered attributes on it next. `flush` false leaves the bytes to
 // the system's cache, for a file whose loss in a crash costs nothing.
-FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
-                              bool private_until_attributes, bool flush = true);
+Status write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
+                          bool private_until_attributes, bool flush = true);
 
 // Renames `from` onto `to`, replacing an existing file, and makes the rename durable (unless
 // `flush` is false).
-FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        bool flush = true);
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                    bool flush = true);
 
 // Renames `from` to `to` only when nothing is there yet (never replacing); `taken` tells the
 // caller that something was, so it can pick another name.
-FileResult rename_without_replacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to, bool& taken);
+Status rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                bool& taken);
 
-FileResult remove_file(const std::filesystem::path& path);
+Status remove_file(const std::filesystem::path& path);
 
 // Creates the folder and every missing ancestor (an existing folder is success).
-FileResult create_folders(const std::filesystem::path& path);
+Status create_folders(const std::filesystem::path& path);
 
 }  // namespace tovri

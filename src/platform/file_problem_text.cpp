@@ -18,9 +18,4 @@ std::string file_problem_text(int problem, std::size_t max_bytes) {
   }
 }
 
-std::string file_error_text(const FileError& error) {
-  if (!error.os_code) return error.message;
-  return error.message + " (os error " + std::to_string(*error.os_code) + ")";
-}
-
 }  // namespace tovri

@@ -15,10 +15,10 @@ bool write_private_file(const std::filesystem::path& file, std::string_view byte
   std::filesystem::path temp = file;
   temp += ".tmp";
   const bool flush = durability == Durability::durable;
-  FileResult error = write_file_flushed(temp, bytes, true, flush);
-  if (!error) error = replace_file(temp, file, flush);
-  if (error) remove_file(temp);
-  return !error;
+  Status written = write_file_flushed(temp, bytes, true, flush);
+  if (written) written = replace_file(temp, file, flush);
+  if (!written) (void)remove_file(temp);
+  return written.ok();
 }
 
 }  // namespace tovri

@@ -1,6 +1,5 @@
 #include <atomic>
 
-#include "shell/invalid_args.hpp"
 #include "shell/shell.hpp"
 
 namespace tovri {
@@ -39,24 +38,6 @@ void CommandCall::reject(const std::string& error) const {
 }
 
 bool CommandCall::answered() const { return state_->answered.load(); }
-
-std::optional<std::string> CommandCall::string_arg(const std::string& key) const {
-  const Json* value = nullptr;
-  if (args_.is_object()) {
-    auto it = args_.find(key);
-    if (it != args_.end()) value = &*it;
-  }
-  if (value == nullptr) {
-    reject(invalid_args(key, name_, "command " + name_ + " missing required key " + key));
-    return std::nullopt;
-  }
-  if (!value->is_string()) {
-    reject(invalid_args(
-        key, name_, "invalid type: " + std::string(value->type_name()) + ", expected a string"));
-    return std::nullopt;
-  }
-  return value->get<std::string>();
-}
 
 bool facility_allowed(const PermissionTable& table, std::string_view key, std::string_view label,
                       bool app_origin) {

@@ -158,12 +158,6 @@ Json parse_bounded_post(std::string_view text, std::vector<bool>& too_deep) {
 
 }  // namespace
 
-std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token) {
-  std::vector<bool> too_deep;
-  auto message = parse_bounded_post(text, too_deep);
-  return message_of(message, token, !too_deep.empty() && too_deep.back());
-}
-
 std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token) {
   std::vector<bool> too_deep;
   auto post = parse_bounded_post(text, too_deep);

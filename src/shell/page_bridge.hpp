@@ -46,12 +46,9 @@ struct PageMessage {
 // error, and nothing of its deep part is built.
 inline constexpr std::size_t MAX_CALL_DEPTH = 513;
 
-// A posted message; nothing when it was not posted by the bridge (not JSON, a wrong token) or has
-// an id that is not a whole number.
-std::optional<PageMessage> parse_page_message(std::string_view text, std::string_view token);
-
 // A post holds one message, or the calls a page made at one go as an array of them: those that
-// the bridge posted, in the order given.
+// the bridge posted, in the order given. A message that was not posted by the bridge (not JSON, a
+// wrong token) or has an id that is not a whole number is left out.
 std::vector<PageMessage> parse_page_post(std::string_view text, std::string_view token);
 
 // The scripts that deliver an answer and an event into the page.

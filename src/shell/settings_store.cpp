@@ -50,11 +50,10 @@ Status write_atomically(const std::filesystem::path& file, const std::string& by
   }
   std::filesystem::path temp = file;
   temp += ".tmp";
-  FileResult error = write_file_flushed(temp, bytes, true);
-  if (!error) error = replace_file(temp, file);
-  if (!error) return {};
-  remove_file(temp);
-  return Error{file_error_text(*error)};
+  Status written = write_file_flushed(temp, bytes, true);
+  if (written) written = replace_file(temp, file);
+  if (!written) (void)remove_file(temp);
+  return written;
 }
 
 // Deeper than `limit` levels of arrays and objects, counted on the text without recursion
@@ -121,16 +120,15 @@ std::string utc_stamp() {
 
 // Moves a damaged store file aside, to "<name>.damaged-<time>" (with "-2", "-3"... when that is
 // taken), so that what the user had is kept and never overwritten.
-FileResult keep_damaged_file(const std::filesystem::path& file) {
+Status keep_damaged_file(const std::filesystem::path& file) {
   const std::string base = path_to_utf8(file.filename()) + ".damaged-" + utc_stamp();
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     bool taken = false;
-    FileResult error =
-        rename_without_replacing(file, file.parent_path() / path_from_utf8(name), taken);
-    if (!error || !taken) return error;
+    Status kept = rename_without_replacing(file, file.parent_path() / path_from_utf8(name), taken);
+    if (kept || !taken) return kept;
   }
-  return FileError{std::nullopt, "every name for keeping the damaged file is taken"};
+  return Error{"every name for keeping the damaged file is taken"};
 }
 
 // Far above what the pages keep; a larger file is refused rather than read whole.
@@ -166,19 +164,17 @@ StoreAnswer load(SettingsStores& stores, const Json& args) {
                          : read_regular_file_reporting(file, MAX_STORE_FILE_BYTES, Links::follow,
                                                        Ownership::own);
     if (!read.bytes && !no_store && read.problem != FileProblem::not_own) {
-      const FileError error =
+      const Error error =
           read.problem == FileProblem::unreadable
-              ? FileError{read.os_code,
-                          std::error_code(read.os_code, std::system_category()).message()}
-              : FileError{std::nullopt,
-                          file_problem_text(static_cast<int>(read.problem), MAX_STORE_FILE_BYTES)};
-      return failure("cannot read the store file " + name + ": " + file_error_text(error));
+              ? os_failure(read.os_code,
+                           std::error_code(read.os_code, std::system_category()).message())
+              : Error{file_problem_text(static_cast<int>(read.problem), MAX_STORE_FILE_BYTES)};
+      return failure("cannot read the store file " + name + ": " + error.text);
     }
     if (auto values = read.bytes ? read_store_values(*read.bytes) : std::nullopt) {
       store.values = std::move(*values);
-    } else if (auto error = keep_damaged_file(file)) {
-      return failure("cannot keep the damaged store file " + name +
-                     " aside: " + file_error_text(*error));
+    } else if (auto kept = keep_damaged_file(file); !kept) {
+      return failure("cannot keep the damaged store file " + name + " aside: " + kept.error());
     }
   }
   const std::uint64_t id = stores.next_id++;
@@ -346,12 +342,6 @@ bool save_changed_stores(SettingsStores& stores) {
     if (!save_store_if_changed(store)) all = false;
   }
   return all;
-}
-
-std::vector<std::string_view> store_commands() {
-  std::vector<std::string_view> names{"load"};
-  for (const auto& [name, handler] : open_store_commands()) names.push_back(name);
-  return names;
 }
 
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args) {

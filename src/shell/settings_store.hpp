@@ -49,9 +49,6 @@ struct StoreAnswer {
 // kept as "<name>.damaged-<time>" and the store starts empty.
 StoreAnswer store_command(SettingsStores& stores, std::string_view command, const Json& args);
 
-// The names `store_command` runs.
-std::vector<std::string_view> store_commands();
-
 // Writes the store's file when it changed since it was last written; the error text on failure.
 Status save_store_if_changed(SettingsStore& store);
 

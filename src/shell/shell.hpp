@@ -100,10 +100,6 @@ class CommandCall {
   void reject(const std::string& error) const;
   bool answered() const;
 
-  // The string argument `key`, or nothing after rejecting the call with the shell's
-  // invalid-argument text (the key is missing or not a string).
-  std::optional<std::string> string_arg(const std::string& key) const;
-
  private:
   struct State;
   std::string name_;

@@ -3,6 +3,7 @@
 // `Result<void>` carries no value. [[nodiscard]]: a failure is looked at or dropped on purpose,
 // never by accident.
 #include <cassert>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -14,7 +15,16 @@ namespace tovri {
 // in any function that returns one.
 struct Error {
   std::string text;
+  // The operating system's error number (errno, or GetLastError on Windows), where the failure
+  // was the system's and a caller tells its kinds apart.
+  std::optional<int> os_code = std::nullopt;
 };
+
+// A failure the operating system reported, as "message (os error N)" with its number kept.
+inline Error os_failure(int code, std::string message) {
+  message += " (os error " + std::to_string(code) + ")";
+  return Error{std::move(message), code};
+}
 
 template <class T>
 class [[nodiscard]] Result {
@@ -65,19 +75,19 @@ class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error)
-      : error_(std::move(error.text)), failed_(true) {}  // NOLINT(google-explicit-constructor)
+      : error_(std::move(error)), failed_(true) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
 
   const std::string& error() const {
     assert(failed_);
-    return error_;
+    return error_.text;
   }
-  Error failure() const { return Error{error_}; }
+  Error failure() const { return error_; }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };
 

@@ -2,9 +2,9 @@
 """Fails when a facility's key is named outside that facility's own files.
 
 A facility's key is "plugin:<name>|" (or "<name>|" in the native code). Its own files: its
-descriptor (src/shell/facilities/<name>.hpp or src/shell/gtk/facility_<name>.hpp), the handlers
-beside it (the same name, .cpp) and its page wrapper (web/src/shared/facilities/<name>.ts), and
-the few files listed in OWN_ALSO. Tests are not counted. Usage: facility_keys.py <repository>
+descriptor (src/shell/descriptors/<name>.hpp), its handlers (src/shell/facilities/<name>.cpp
+when the shell runs them, src/shell/gtk/facility_<name>.cpp when the GTK module does), its page
+wrapper (web/src/shared/facilities/<name>.ts), and the few files listed in OWN_ALSO. Tests are not counted. Usage: facility_keys.py <repository>
 """
 import os
 import re
@@ -46,8 +46,9 @@ def facilities(root):
 
 
 def own_files(name, descriptor):
-    stem = descriptor[: -len(".hpp")]
-    return {descriptor, stem + ".cpp", f"web/src/shared/facilities/{name}.ts"} | OWN_ALSO.get(name, set())
+    stem = os.path.basename(descriptor)[: -len(".hpp")]
+    handlers = {f"src/shell/facilities/{stem}.cpp", f"src/shell/gtk/facility_{stem}.cpp"}
+    return {descriptor, f"web/src/shared/facilities/{name}.ts"} | handlers | OWN_ALSO.get(name, set())
 
 
 def main():

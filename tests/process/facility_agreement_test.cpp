@@ -13,7 +13,7 @@
 
 #include "host/app_context.hpp"
 #include "shell/module_abi.h"
-#include "shell/facility_registry.hpp"
+#include "shell/descriptors/facility_registry.hpp"
 #include "shell/module/module_shell.hpp"
 
 namespace {

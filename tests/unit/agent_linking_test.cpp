@@ -278,12 +278,10 @@ TEST(AgentFiles, TemporaryNameReplacesTheExtension) {
 
 TEST(AgentFiles, ErrorTexts) {
   using tovri::test::outcome;
-  EXPECT_EQ(outcome(tovri::io_result_text(std::nullopt)), "ok");
-  EXPECT_EQ(outcome(tovri::io_result_text(tovri::FileError{2, "No such file or directory"})),
-            "No such file or directory (os error 2)");
-  EXPECT_EQ(outcome(tovri::io_result_text(
-                tovri::FileError{std::nullopt, "stream did not contain valid UTF-8"})),
-            "stream did not contain valid UTF-8");
+  const tovri::Error missing_file = tovri::os_failure(2, "No such file or directory");
+  EXPECT_EQ(missing_file.text, "No such file or directory (os error 2)");
+  EXPECT_EQ(missing_file.os_code, 2);
+  EXPECT_EQ(tovri::Status(missing_file).failure().os_code, 2);  // kept through a result
   tovri::test::TempDir dir;
   auto missing = tovri::read_text_file(dir.path / "missing.json");
   ASSERT_FALSE(missing.ok());

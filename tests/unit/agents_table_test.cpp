@@ -3,6 +3,7 @@
 
 #include "agents/agents.hpp"
 #include "agents/hook_linking.hpp"
+#include "agents/own_hook_entry.hpp"
 #include "json/json_value.hpp"
 
 using tovri::AGENTS;
@@ -14,6 +15,12 @@ JsonValue doc(std::string_view text) {
   auto r = tovri::parse_document(text);
   EXPECT_TRUE(r.ok()) << text;
   return r.value_or(JsonValue::null());
+}
+
+// The document without the agent's own entries; `removed` tells whether any were there.
+JsonValue without_own_hooks(JsonValue document, const tovri::AgentSpec& agent, bool removed) {
+  EXPECT_EQ(tovri::remove_own_hooks(document, agent.id), removed);
+  return document;
 }
 
 std::string pretty(const JsonValue& v) {
@@ -142,7 +149,7 @@ TEST(OwnEntries, RemoveKeepsEverythingForeign) {
     },
     "z": null
   })");
-  EXPECT_EQ(pretty(tovri::remove_own_hooks(before, AGENTS[0])),
+  EXPECT_EQ(pretty(without_own_hooks(before, AGENTS[0], true)),
             "{\n"
             "  \"a\": 1,\n"
             "  \"hooks\": {\n"
@@ -175,16 +182,16 @@ TEST(OwnEntries, RemoveKeepsEverythingForeign) {
             "  \"z\": null\n"
             "}");
   // Nothing of Codex's: unchanged.
-  EXPECT_TRUE(tovri::json_equal(tovri::remove_own_hooks(before, AGENTS[1]), before));
+  EXPECT_TRUE(tovri::json_equal(without_own_hooks(before, AGENTS[1], false), before));
 }
 
 TEST(OwnEntries, RemovingTheLastEntryDropsTheHooksKey) {
   const JsonValue before = doc(
       R"({"x": 1, "hooks": {"Stop": [{"hooks": [{"command": "--tovri-hook codex"}]}]}, "y": 2})");
-  EXPECT_EQ(pretty(tovri::remove_own_hooks(before, AGENTS[1])), "{\n  \"x\": 1,\n  \"y\": 2\n}");
+  EXPECT_EQ(pretty(without_own_hooks(before, AGENTS[1], true)), "{\n  \"x\": 1,\n  \"y\": 2\n}");
   // Not an object, or no hooks object: unchanged.
   for (const char* text : {"[1]", R"({"hooks": [1]})", R"({"a": 1})", R"({"hooks": {}})"}) {
-    EXPECT_TRUE(tovri::json_equal(tovri::remove_own_hooks(doc(text), AGENTS[1]), doc(text)))
+    EXPECT_TRUE(tovri::json_equal(without_own_hooks(doc(text), AGENTS[1], false), doc(text)))
         << text;
   }
 }

@@ -6,7 +6,15 @@
 namespace {
 
 using tovri::Json;
-using tovri::parse_page_message;
+
+// The one message of a post, or nothing when the post holds none.
+std::optional<tovri::PageMessage> parse_page_message(std::string_view text,
+                                                     std::string_view token) {
+  auto messages = tovri::parse_page_post(text, token);
+  EXPECT_LE(messages.size(), 1u) << text;
+  if (messages.empty()) return std::nullopt;
+  return std::move(messages.front());
+}
 
 TEST(PageBridge, MessagesNeedTheBridgesTokenAndAWholeNumberIdIfAny) {
   const std::string token = "5f0c";

@@ -29,8 +29,10 @@ std::filesystem::path entry_path(const AutostartTarget& target) {
   return dir / (target.identifier + ".desktop");
 }
 
-std::string file_error_text(std::string_view what, const FileError& error) {
-  return std::string(what) + ": " + tovri::file_error_text(error);
+Error failed(std::string_view what, const Status& status) {
+  Error error = status.failure();
+  error.text = std::string(what) + ": " + error.text;
+  return error;
 }
 
 }  // namespace
@@ -42,19 +44,20 @@ Status enable_autostart(const AutostartTarget& target) {
   if (program.empty()) return Error{"the program's own path is unknown"};
   // Desktop entries are UTF-8 text: any other path could not be written into one faithfully.
   if (!is_valid_utf8(program)) return Error{"the program's path is not UTF-8 text: " + program};
-  if (auto error = create_folders(path.parent_path())) {
-    return Error{file_error_text("could not create " + path.parent_path().string(), *error)};
+  if (auto made = create_folders(path.parent_path()); !made) {
+    return failed("could not create " + path.parent_path().string(), made);
   }
   auto temporary = path;
   temporary += ".tovri-tmp";
   const std::string& name = target.entry_name.empty() ? target.product_name : target.entry_name;
-  if (auto error = write_file_flushed(
-          temporary, autostart_desktop_entry(name, program, target.identifier), false)) {
-    return Error{file_error_text("could not write " + temporary.string(), *error)};
+  if (auto written = write_file_flushed(
+          temporary, autostart_desktop_entry(name, program, target.identifier), false);
+      !written) {
+    return failed("could not write " + temporary.string(), written);
   }
-  if (auto error = replace_file(temporary, path)) {
-    remove_file(temporary);
-    return Error{file_error_text("could not write " + path.string(), *error)};
+  if (auto replaced = replace_file(temporary, path); !replaced) {
+    (void)remove_file(temporary);
+    return failed("could not write " + path.string(), replaced);
   }
   return {};
 }
@@ -62,9 +65,9 @@ Status enable_autostart(const AutostartTarget& target) {
 Status disable_autostart(const AutostartTarget& target) {
   const auto path = entry_path(target);
   if (path.empty()) return {};
-  auto error = remove_file(path);
-  if (!error || error->os_code == ENOENT) return {};
-  return Error{file_error_text("could not remove " + path.string(), *error)};
+  auto removed = remove_file(path);
+  if (removed || removed.failure().os_code == ENOENT) return {};
+  return failed("could not remove " + path.string(), removed);
 }
 
 bool autostart_enabled(const AutostartTarget& target) {

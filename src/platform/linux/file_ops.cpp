@@ -16,11 +16,11 @@ namespace tovri {
 
 namespace {
 
-FileError os_error(int code) {
-  return FileError{code, std::error_code(code, std::generic_category()).message()};
+Error os_error(int code) {
+  return os_failure(code, std::error_code(code, std::generic_category()).message());
 }
 
-FileError last_error() { return os_error(errno); }
+Error last_error() { return os_error(errno); }
 
 // Closes the descriptor when it goes out of scope.
 struct Fd {
@@ -32,15 +32,15 @@ struct Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   // Closes now, reporting the error (a delayed write error can surface here).
-  FileResult close() {
+  Status close() {
     int f = fd;
     fd = -1;
     if (::close(f) != 0) return last_error();
-    return std::nullopt;
+    return {};
   }
 };
 
-FileResult write_all(int fd, std::string_view bytes) {
+Status write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -50,7 +50,7 @@ FileResult write_all(int fd, std::string_view bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  return std::nullopt;
+  return {};
 }
 
 void sync_parent_folder(const std::filesystem::path& file) {
@@ -75,9 +75,9 @@ std::optional<FileAttributes> file_attributes(const std::filesystem::path& path)
   return FileAttributes{static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
-FileResult set_file_attributes(const std::filesystem::path& path, FileAttributes attributes) {
+Status set_file_attributes(const std::filesystem::path& path, FileAttributes attributes) {
   if (::chmod(path.c_str(), static_cast<mode_t>(attributes.bits)) != 0) return last_error();
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& path) {
@@ -88,25 +88,24 @@ std::optional<std::filesystem::path> resolve_path(const std::filesystem::path& p
   return out;
 }
 
-FileResult check_replaceable(const std::filesystem::path& path) {
+Status check_replaceable(const std::filesystem::path& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == ENOENT ? std::nullopt : FileResult(last_error());
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? Status() : Status(last_error());
   FileProblem problem = FileProblem::none;
   if (!S_ISREG(st.st_mode)) {
     problem = FileProblem::not_regular;
   } else if (st.st_uid != ::geteuid()) {
     problem = FileProblem::not_own;
   } else {
-    return std::nullopt;
+    return {};
   }
-  return FileError{std::nullopt, file_problem_text(static_cast<int>(problem), 0)};
+  return Error{file_problem_text(static_cast<int>(problem), 0)};
 }
 
 Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   std::string out;
   Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return Error{file_error_text(last_error())};
+  if (f.fd < 0) return last_error();
   struct stat st;
   if (::fstat(f.fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -114,7 +113,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Error{file_error_text(last_error())};
+      return last_error();
     }
     if (n == 0) return out;
     out.append(buf, static_cast<std::size_t>(n));
@@ -124,20 +123,18 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
 Result<std::string> read_bounded_file(const std::filesystem::path& path, std::size_t max_bytes) {
   auto read = read_regular_file_reporting(path, max_bytes, Links::follow);
   if (read.bytes) return std::move(*read.bytes);
-  if (read.problem == FileProblem::unreadable)
-    return Error{file_error_text(os_error(read.os_code))};
+  if (read.problem == FileProblem::unreadable) return os_error(read.os_code);
   return Error{file_problem_text(static_cast<int>(read.problem), max_bytes)};
 }
 
-FileResult copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
+Status copy_file_flushed(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Without waiting: a pipe put there since it was read must not hold the copy.
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (in.fd < 0) return last_error();
   struct stat st;
   if (::fstat(in.fd, &st) != 0) return last_error();
   if (!S_ISREG(st.st_mode)) {
-    return FileError{std::nullopt,
-                     file_problem_text(static_cast<int>(FileProblem::not_regular), 0)};
+    return Error{file_problem_text(static_cast<int>(FileProblem::not_regular), 0)};
   }
   // Owner-only until the source's bits are put on it: the copy may hold the user's secrets.
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -151,33 +148,34 @@ FileResult copy_file_flushed(const std::filesystem::path& from, const std::files
       return last_error();
     }
     if (n == 0) break;
-    if (auto e = write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(n)))) return e;
+    if (auto e = write_all(out.fd, std::string_view(buf, static_cast<std::size_t>(n))); !e)
+      return e;
   }
   ::fsync(out.fd);
   return out.close();
 }
 
-FileResult write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
-                              bool private_until_attributes, bool flush) {
+Status write_file_flushed(const std::filesystem::path& path, std::string_view bytes,
+                          bool private_until_attributes, bool flush) {
   ::unlink(path.c_str());  // a stale temporary file may be read-only or a link
   // Created fresh: a link or file planted after the unlink makes the write fail, never followed.
   Fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
               private_until_attributes ? 0600 : 0666));
   if (f.fd < 0) return last_error();
-  if (auto e = write_all(f.fd, bytes)) return e;
+  if (auto e = write_all(f.fd, bytes); !e) return e;
   if (flush && ::fsync(f.fd) != 0) return last_error();
   return f.close();
 }
 
-FileResult replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        bool flush) {
+Status replace_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                    bool flush) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   if (flush) sync_parent_folder(to);
-  return std::nullopt;
+  return {};
 }
 
-FileResult rename_without_replacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to, bool& taken) {
+Status rename_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                bool& taken) {
   taken = false;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) {
@@ -192,19 +190,19 @@ FileResult rename_without_replacing(const std::filesystem::path& from,
     ::unlink(from.c_str());
   }
   sync_parent_folder(to);
-  return std::nullopt;
+  return {};
 }
 
-FileResult remove_file(const std::filesystem::path& path) {
+Status remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0) return last_error();
-  return std::nullopt;
+  return {};
 }
 
-FileResult create_folders(const std::filesystem::path& path) {
+Status create_folders(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) return os_error(ec.value());
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace tovri

@@ -1,10 +1,10 @@
 // The autostart facility's handlers: the XDG autostart entry (Windows: the Run value) of the
 // running executable.
-#include "shell/facilities/autostart.hpp"
+#include "shell/descriptors/autostart.hpp"
 
 #include "platform/autostart.hpp"
 #include "platform/folders.hpp"
-#include "shell/module/module_shell.hpp"
+#include "shell/facility_shell.hpp"
 #include "text/utf8.hpp"
 
 namespace tovri {
@@ -12,7 +12,7 @@ namespace tovri {
 namespace {
 
 AutostartTarget target(const ShellFacilityCall& c) {
-  const ShellConfig& config = c.shell.setup.config;
+  const ShellConfig& config = c.shell.config();
   return {config.identifier, config.product_name, current_exe_path()};
 }
 

@@ -1,28 +1,24 @@
 // The event facility's handlers: listeners of the calling web view, and events to the pages.
-#include "shell/facilities/event.hpp"
+#include "shell/descriptors/event.hpp"
 
-#include "shell/module/module_shell.hpp"
+#include "shell/facility_shell.hpp"
 
 namespace tovri {
 
 namespace {
 
 void add_listener(const ShellFacilityCall& c, const ListenArgs& args) {
-  const std::uint64_t id = c.shell.next_listener++;
-  c.shell.listeners[id] = Listener{c.view, args.event};
-  c.reply.ok(id);
+  c.reply.ok(c.shell.add_listener(c.view, args.event));
 }
 
 void remove_listener(const ShellFacilityCall& c, const UnlistenArgs& args) {
   if (args.id < 0) return reject_args(c, "id", "expected a listener id");
-  auto& listeners = c.shell.listeners;
-  auto it = listeners.find(static_cast<std::uint64_t>(args.id));
-  if (it != listeners.end() && it->second.view == c.view) listeners.erase(it);
+  c.shell.remove_listener(c.view, static_cast<std::uint64_t>(args.id));
   c.reply.ok(nullptr);
 }
 
 void emit_to_all(const ShellFacilityCall& c, const EmitArgs& args) {
-  deliver_event(c.shell, "", args.event, args.payload);
+  c.shell.deliver_event("", args.event, args.payload);
   c.reply.ok(nullptr);
 }
 
@@ -31,7 +27,7 @@ void emit_to_window(const ShellFacilityCall& c, const EmitArgs& args) {
   const nlohmann::json& target =
       args.target.is_object() ? args.target.value("label", nlohmann::json()) : args.target;
   if (!target.is_string()) return reject_args(c, "target", "expected a window label");
-  deliver_event(c.shell, target.get<std::string>(), args.event, args.payload);
+  c.shell.deliver_event(target.get<std::string>(), args.event, args.payload);
   c.reply.ok(nullptr);
 }
 

@@ -1,28 +1,26 @@
 // The global-shortcut facility's handlers. The keys are grabbed on the desktop module's own X
 // connection; a key reaches the window that registered it as the event `global-shortcut` with
 // `shortcut` and `state` ("Pressed" once while held, then "Released").
-#include "shell/facilities/global_shortcut.hpp"
+#include "shell/descriptors/global_shortcut.hpp"
 
-#include "shell/module/module_shell.hpp"
+#include "shell/facility_shell.hpp"
 
 namespace tovri {
 
 namespace {
 
-GlobalShortcuts& shortcuts_of(ModuleShell& shell) {
-  if (!shell.shortcuts) {
-    ModuleShell* s = &shell;
-    shell.shortcuts = std::make_unique<GlobalShortcuts>([s](int id, bool pressed) {
-      post(*s, 0, [s, id, pressed] {
-        const auto* grab = s->shortcuts ? s->shortcuts->find(id) : nullptr;
-        if (grab == nullptr) return;
-        deliver_event(
-            *s, grab->label, "global-shortcut",
-            Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
-      });
+GlobalShortcuts& shortcuts_of(FacilityShell& shell) {
+  FacilityShell* s = &shell;
+  return shell.shortcuts([s](int id, bool pressed) {
+    s->post(0, [s, id, pressed] {
+      const auto* shortcuts = s->shortcuts_made();
+      const auto* grab = shortcuts != nullptr ? shortcuts->find(id) : nullptr;
+      if (grab == nullptr) return;
+      s->deliver_event(
+          grab->label, "global-shortcut",
+          Json{{"shortcut", grab->accelerator}, {"state", pressed ? "Pressed" : "Released"}});
     });
-  }
-  return *shell.shortcuts;
+  });
 }
 
 void register_shortcuts(const ShellFacilityCall& c, const RegisterShortcutsArgs& args) {

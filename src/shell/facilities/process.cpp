@@ -1,8 +1,8 @@
 // The process facility's handlers.
-#include "shell/facilities/process.hpp"
+#include "shell/descriptors/process.hpp"
 
 #include "platform/process_restart.hpp"
-#include "shell/module/module_shell.hpp"
+#include "shell/facility_shell.hpp"
 
 namespace tovri {
 
@@ -10,15 +10,15 @@ namespace {
 
 void exit_process(const ShellFacilityCall& c, const ExitArgs& args) {
   c.reply.ok(nullptr);
-  c.shell.app.ops().exit(static_cast<int>(args.code.value_or(0)));
+  c.shell.exit(static_cast<int>(args.code.value_or(0)));
 }
 
 // Stores written and the instance socket freed, then the executable at the path this process
 // started from (where an update put the new installation) takes its place; answers only when
 // that start fails.
 void restart_process_now(const ShellFacilityCall& c) {
-  save_changed_stores(c.shell.stores);
-  release_single_instance(c.shell.instance);
+  save_changed_stores(c.shell.stores());
+  c.shell.release_instance();
   c.reply.error(restart_process(start_exe_path()));
 }
 

@@ -1,6 +1,6 @@
 // The dialog facility's handler: plugin:dialog|message answers true when the dialog's first (OK)
 // button was chosen.
-#include "shell/gtk/facility_dialog.hpp"
+#include "shell/descriptors/dialog.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/message_dialog.hpp"

@@ -1,5 +1,5 @@
 // The image facility's handler: a picture from the page's RGBA bytes, kept until closed.
-#include "shell/gtk/facility_image.hpp"
+#include "shell/descriptors/image.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"
@@ -8,13 +8,14 @@ namespace tovri::gtk {
 
 namespace {
 
-void make_image(const FacilityCall& call) {
-  auto image = image_from_args(call.args);
+void make_image(const FacilityCall& call, const NewImageArgs& args) {
+  auto image = image_from_args(args);
   if (!image) return call.reply.error(image.error());
   call.reply.ok(add_resource(*image));
 }
 
-const ModuleFacilityHandlers IMAGE_HANDLERS{IMAGE_FACILITY, {{"new", make_image}}};
+const ModuleFacilityHandlers IMAGE_HANDLERS{
+    IMAGE_FACILITY, {{"new", with_args<FacilityCall, NewImageArgs, make_image>}}};
 
 }  // namespace
 

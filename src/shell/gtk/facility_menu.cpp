@@ -1,6 +1,6 @@
 // The menu facility's handlers: a menu made whole from the page's items, popped up at the
 // pointer over the calling window.
-#include "shell/gtk/facility_menu.hpp"
+#include "shell/descriptors/menu.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"

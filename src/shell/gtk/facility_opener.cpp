@@ -1,5 +1,5 @@
 // The opener facility's handler.
-#include "shell/gtk/facility_opener.hpp"
+#include "shell/descriptors/opener.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"

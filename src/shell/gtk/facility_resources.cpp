@@ -1,5 +1,5 @@
 // The resources facility's handler: frees a picture, menu or tray icon the page made.
-#include "shell/gtk/facility_resources.hpp"
+#include "shell/descriptors/resources.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"

@@ -1,6 +1,6 @@
 // The tray facility's handlers: the tray icon made once with its picture, menu and tooltip, each
 // of them changed later.
-#include "shell/gtk/facility_tray.hpp"
+#include "shell/descriptors/tray.hpp"
 
 #include "shell/gtk/facility.hpp"
 #include "shell/gtk/surfaces.hpp"

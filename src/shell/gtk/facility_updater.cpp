@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shell/gtk/facility.hpp"
-#include "shell/gtk/facility_updater.hpp"
+#include "shell/descriptors/updater.hpp"
 #include "shell/updater/updater_module.hpp"
 #include "text/result.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/gtk/facility.hpp"
-#include "shell/gtk/facility_window.hpp"
+#include "shell/descriptors/window.hpp"
 
 namespace tovri::gtk {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "shell/descriptors/image.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "text/result.hpp"
 
@@ -36,9 +37,8 @@ Result<T*> resource_arg(std::int64_t id, const char* what) {
   return Error{"no " + std::string(what) + " with the id " + std::to_string(id)};
 }
 
-// An RGBA picture from `rgba` (a list of bytes, row by row), `width` and `height`, or why they
-// do not fit together.
-Result<GdkPixbuf*> image_from_args(const Json& args);
+// An RGBA picture from the page's bytes, or why they do not fit together.
+Result<GdkPixbuf*> image_from_args(const NewImageArgs& args);
 
 // A GtkMenu from the page's items; its items raise `menu-event` with their id on the web view
 // `view`. The error text for items that do not parse.

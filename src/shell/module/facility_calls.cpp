@@ -1,6 +1,6 @@
 // A page's facility command, allowed already: a facility of the registry the host has, run by
 // the shell's own handlers or handed to the GTK module.
-#include "shell/facility_registry.hpp"
+#include "shell/descriptors/facility_registry.hpp"
 #include "shell/module/module_shell.hpp"
 
 namespace tovri {
@@ -46,6 +46,35 @@ std::vector<std::string> shell_facility_commands() {
   }
   return out;
 }
+
+std::uint64_t ModuleShell::add_listener(std::uint64_t view, std::string event) {
+  const std::uint64_t id = next_listener++;
+  listeners[id] = Listener{view, std::move(event)};
+  return id;
+}
+
+void ModuleShell::remove_listener(std::uint64_t view, std::uint64_t id) {
+  auto it = listeners.find(id);
+  if (it != listeners.end() && it->second.view == view) listeners.erase(it);
+}
+
+void ModuleShell::deliver_event(const std::string& label, const std::string& event,
+                                const Json& payload) {
+  tovri::deliver_event(*this, label, event, payload);
+}
+
+GlobalShortcuts& ModuleShell::shortcuts(GlobalShortcuts::Post post) {
+  if (!global_shortcuts) global_shortcuts = std::make_unique<GlobalShortcuts>(std::move(post));
+  return *global_shortcuts;
+}
+
+bool ModuleShell::post(unsigned delay_ms, std::function<void()> work) {
+  return tovri::post(*this, delay_ms, std::move(work));
+}
+
+void ModuleShell::exit(int code) { app.ops().exit(code); }
+
+void ModuleShell::release_instance() { release_single_instance(instance); }
 
 std::string command_not_found(const std::string& cmd) { return "command " + cmd + " not found"; }
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/facility.hpp"
+#include "shell/facility_shell.hpp"
 #include "shell/global_shortcuts.hpp"
 #include "shell/module_abi.h"
 #include "shell/page_bridge.hpp"
@@ -27,7 +27,7 @@ struct Listener {
   std::string event;
 };
 
-struct ModuleShell {
+struct ModuleShell final : FacilityShell {
   AppSetup setup;
   const tovri_shell_module* module = nullptr;
   void* handle = nullptr;
@@ -39,9 +39,9 @@ struct ModuleShell {
   std::map<std::uint64_t, std::string> views;  // web view to its window's label
   std::map<std::uint64_t, Listener> listeners;
   std::uint64_t next_listener = 1;
-  SettingsStores stores;
+  SettingsStores settings_stores;
   std::shared_ptr<SingleInstance> instance;
-  std::unique_ptr<GlobalShortcuts> shortcuts;
+  std::unique_ptr<GlobalShortcuts> global_shortcuts;  // made at the first use
   // While the calls of one post run: the view that posted them and the scripts for it so far,
   // sent as one when the last call has run.
   std::uint64_t batch_view = 0;
@@ -52,6 +52,19 @@ struct ModuleShell {
            setup.facilities.end();
   }
   bool on_loop() const { return module->on_loop_thread(handle) != 0; }
+
+  // The shell as its own facilities see it (facility_calls.cpp).
+  const ShellConfig& config() const override { return setup.config; }
+  std::uint64_t add_listener(std::uint64_t view, std::string event) override;
+  void remove_listener(std::uint64_t view, std::uint64_t id) override;
+  void deliver_event(const std::string& label, const std::string& event,
+                     const Json& payload) override;
+  SettingsStores& stores() override { return settings_stores; }
+  GlobalShortcuts& shortcuts(GlobalShortcuts::Post post) override;
+  const GlobalShortcuts* shortcuts_made() const override { return global_shortcuts.get(); }
+  bool post(unsigned delay_ms, std::function<void()> work) override;
+  void exit(int code) override;
+  void release_instance() override;
 };
 
 // What the shell gives the module: its callbacks, with `shell` as their context.
@@ -85,17 +98,6 @@ void deliver_event(ModuleShell& shell, const std::string& label, const std::stri
 // Loop thread: a window call through the module; the JSON result text or the error text.
 Result<std::string> window_call(ModuleShell& shell, const std::string& label, const std::string& op,
                                 const Json& args);
-
-// The answer to a facility command the shell runs itself: `ok` with the JSON result or `error`
-// with the text, once, before its handler returns (the shell's handlers all answer at once).
-struct ShellReply {
-  const CommandCall& call;
-  void ok(const Json& value) const { call.resolve(value); }
-  void error(const std::string& text) const { call.reject(text); }
-};
-
-using ShellFacilityCall = FacilityCall<ModuleShell, ShellReply>;
-using ShellFacilityHandlers = FacilityHandlers<ShellFacilityCall>;
 
 // Loop thread: runs a page's facility command, allowed already: the shell's own facilities from
 // their handlers, every other one in the module.

@@ -88,7 +88,7 @@ ShellRun run_shell(AppSetup setup) {
   shell->setup = std::move(setup);
   shell->module = module;
   shell->token = random_token(2);
-  shell->stores.folder = data_dir;
+  shell->settings_stores.folder = data_dir;
   shell->instance = instance;
 
   // GLib comes with the module; the executable links none of it.
@@ -129,7 +129,7 @@ ShellRun run_shell(AppSetup setup) {
 
   const int code = module->run(shell->handle);
   shell->loop_ended.store(true);
-  save_changed_stores(shell->stores);
+  save_changed_stores(shell->settings_stores);
   release_single_instance(instance);
   return ShellRun{code, std::nullopt};
 }

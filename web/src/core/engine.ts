@@ -364,67 +364,15 @@ export class PetEngine {
   tick(dt: number): void {
     this.advanceClock(dt);
     const t = this.now;
-
-    this.keyTimes = this.keyTimes.filter((k) => t - k <= KEY_WINDOW);
-    if (t > this.pawUpAt) this.pawDown = -1;
-    const rate = this.keyTimes.length / KEY_WINDOW;
-
-    if (this.typing && rate >= 6) {
-      if (this.hotSince === null) this.hotSince = t;
-      if (t - this.hotSince > 2.5) this.overheated = true;
-    } else {
-      this.hotSince = null;
-      if (!this.typing || rate < 3.5) this.overheated = false;
-    }
-
+    // In this order: each step draws on the random source in turn.
+    this.stepKeys(t);
     this.stepRest(t);
-
-    if (t >= this.blinkAt) {
-      this.blinkEnd = t + 0.13;
-      this.blinkAt = this.random() < 0.2 ? t + 0.3 : t + 2.5 + this.random() * 3.5;
-    }
-
-    if (this.calm && t >= this.fidgetAt) {
-      this.start(FIDGETS[Math.floor(this.random() * FIDGETS.length)]);
-      this.fidgetAt = t + 10 + this.random() * 14;
-    } else if (!this.calm && this.fidgetAt < t + 6) {
-      this.fidgetAt = t + 6;
-    }
-
-    if (this.petting) {
-      if (this.pettingSince === null) this.pettingSince = t;
-      if (t - this.pettingSince > 3) this.melt = Math.min(1, this.melt + dt / 1.6);
-    } else {
-      this.pettingSince = null;
-      if (this.melt > 0) {
-        this.melt = Math.max(0, this.melt - dt / 0.5);
-        if (this.melt === 0) this.start("hop");
-      }
-    }
-
-    if (this.action && t - this.action.start > ACTION_SECONDS[this.action.kind]) this.action = null;
-
-    if (this.morphFrom !== null && t - this.morphStart > MORPH_SECONDS) {
-      this.morphFrom = null;
-      this.start("hop");
-    }
-
-    if (this.message && t > this.message.until) this.message = null;
-    if (this.effect && t > this.effect.until) this.effect = null;
-
-    for (const [key, since] of this.working) {
-      if (t - since > WORK_EXPIRES) this.working.delete(key);
-    }
-
+    this.stepBlink(t);
+    this.stepFidget(t);
+    this.stepMelt(t, dt);
+    this.endFinished(t);
     this.spawn();
-
-    for (const p of this.particles) {
-      p.age += dt;
-      p.vy += p.ay * dt;
-      p.x += p.vx * dt;
-      p.y += p.vy * dt;
-    }
-    this.particles = this.particles.filter((p) => p.age <= p.life);
+    this.moveParticles(dt);
   }
 
   spawn(): void {
@@ -495,85 +443,12 @@ export class PetEngine {
   }
 
   pose(): Pose {
-    const now = this.now;
     const p = makePose({ shape: this.shape });
-
-    if (this.morphFrom !== null) {
-      p.morphFrom = this.morphFrom;
-      p.morph = round(Math.min(1, (now - this.morphStart) / MORPH_SECONDS) * 100);
-    }
-
-    const period = this.asleep ? 2.4 : 1.2;
-    if (isOdd(Math.floor(now / (period / 2)))) p.h = 17;
-
-    const look = this.lookDirection();
-    p.lookX = look.x;
-    p.lookY = look.y;
-
-    p.eyes = this.awake ? (now < this.blinkEnd ? "blink" : "open") : this.asleep ? "closed" : "half";
-
-    const typing = this.typing;
-    if (typing && !this.peeking) {
-      p.paws = "keyboard";
-      p.pawDown = this.pawDown;
-      p.litKey = this.pawDown !== -1 ? this.litKey : -1;
-      p.lookX = 0;
-      p.lookY = 1;
-      if (this.overheated) {
-        p.eyes = "focus";
-        p.blush = true;
-      }
-    } else if (this.thinking && this.awake) {
-      p.lookY = -1;
-      p.lookX = Math.floor(now / 1.6) % 2 === 0 ? 1 : -1;
-    }
-
-    if (this.petting || this.melt > 0) {
-      p.eyes = "happy";
-      p.blush = true;
-    }
-
-    if (this.melt > 0) {
-      p.w = 18 + round(this.melt * 6) * 2;
-      p.h = 18 - round(this.melt * 11);
-      p.earDrop = this.melt > 0.5 ? 1 : 0;
-      p.paws = "feet";
-    }
-
-    if (this.effect?.kind === "hot") p.blush = true;
-
-    if (this.dragging) {
-      p.w = 16;
-      p.h = 21;
-      p.earDrop = 3;
-      // `|| 0` keeps a small leftward speed from giving -0.
-      p.earTilt = Math.max(-2, Math.min(2, Math.trunc(this.dragVX / 250))) || 0;
-      p.eyes = "open";
-      p.lookX = 0;
-      p.lookY = 0;
-      p.mouth = true;
-      p.paws = "dangle";
-      p.shadow = false;
-      return p;
-    }
-
-    if (this.trip && !typing && this.melt === 0) {
-      const ph = ((this.trip.phase % 4) + 4) % 4;
-      if (this.trip.kind === "walk") {
-        p.step = ph;
-        p.face = this.trip.face;
-        p.lookX = this.trip.face;
-        p.lookY = 0;
-        if (isOdd(ph)) p.dy = -1;
-      } else {
-        p.climb = ph;
-        p.lookY = -1;
-        p.shadow = false;
-      }
-      if (p.eyes === "closed" || p.eyes === "half") p.eyes = "open";
-      return p;
-    }
-
+    this.poseBody(p);
+    this.poseHands(p);
+    this.poseFeelings(p);
+    if (this.dragging) return this.poseDragged(p);
+    if (this.trip && !this.typing && this.melt === 0) return this.poseOnTrip(p, this.trip);
     if (this.action) this.apply(this.action, p);
     return p;
   }
@@ -616,6 +491,151 @@ export class PetEngine {
         break;
     }
     p.h = Math.max(6, p.h);
+  }
+
+  private stepKeys(t: number): void {
+    this.keyTimes = this.keyTimes.filter((k) => t - k <= KEY_WINDOW);
+    if (t > this.pawUpAt) this.pawDown = -1;
+    const rate = this.keyTimes.length / KEY_WINDOW;
+    if (this.typing && rate >= 6) {
+      if (this.hotSince === null) this.hotSince = t;
+      if (t - this.hotSince > 2.5) this.overheated = true;
+    } else {
+      this.hotSince = null;
+      if (!this.typing || rate < 3.5) this.overheated = false;
+    }
+  }
+
+  private stepBlink(t: number): void {
+    if (t < this.blinkAt) return;
+    this.blinkEnd = t + 0.13;
+    this.blinkAt = this.random() < 0.2 ? t + 0.3 : t + 2.5 + this.random() * 3.5;
+  }
+
+  private stepFidget(t: number): void {
+    if (this.calm && t >= this.fidgetAt) {
+      this.start(FIDGETS[Math.floor(this.random() * FIDGETS.length)]);
+      this.fidgetAt = t + 10 + this.random() * 14;
+    } else if (!this.calm && this.fidgetAt < t + 6) {
+      this.fidgetAt = t + 6;
+    }
+  }
+
+  private stepMelt(t: number, dt: number): void {
+    if (this.petting) {
+      if (this.pettingSince === null) this.pettingSince = t;
+      if (t - this.pettingSince > 3) this.melt = Math.min(1, this.melt + dt / 1.6);
+      return;
+    }
+    this.pettingSince = null;
+    if (this.melt > 0) {
+      this.melt = Math.max(0, this.melt - dt / 0.5);
+      if (this.melt === 0) this.start("hop");
+    }
+  }
+
+  // Ends what has run its time: the action, the morph, the message, the effect, forgotten work.
+  private endFinished(t: number): void {
+    if (this.action && t - this.action.start > ACTION_SECONDS[this.action.kind]) this.action = null;
+    if (this.morphFrom !== null && t - this.morphStart > MORPH_SECONDS) {
+      this.morphFrom = null;
+      this.start("hop");
+    }
+    if (this.message && t > this.message.until) this.message = null;
+    if (this.effect && t > this.effect.until) this.effect = null;
+    for (const [key, since] of this.working) {
+      if (t - since > WORK_EXPIRES) this.working.delete(key);
+    }
+  }
+
+  private moveParticles(dt: number): void {
+    for (const p of this.particles) {
+      p.age += dt;
+      p.vy += p.ay * dt;
+      p.x += p.vx * dt;
+      p.y += p.vy * dt;
+    }
+    this.particles = this.particles.filter((p) => p.age <= p.life);
+  }
+
+  // The morph, the breath, the gaze and the eyes.
+  private poseBody(p: Pose): void {
+    const now = this.now;
+    if (this.morphFrom !== null) {
+      p.morphFrom = this.morphFrom;
+      p.morph = round(Math.min(1, (now - this.morphStart) / MORPH_SECONDS) * 100);
+    }
+    const period = this.asleep ? 2.4 : 1.2;
+    if (isOdd(Math.floor(now / (period / 2)))) p.h = 17;
+    const look = this.lookDirection();
+    p.lookX = look.x;
+    p.lookY = look.y;
+    p.eyes = this.awake ? (now < this.blinkEnd ? "blink" : "open") : this.asleep ? "closed" : "half";
+  }
+
+  // Paws on the keyboard while typing; looking up while an agent thinks.
+  private poseHands(p: Pose): void {
+    if (this.typing && !this.peeking) {
+      p.paws = "keyboard";
+      p.pawDown = this.pawDown;
+      p.litKey = this.pawDown !== -1 ? this.litKey : -1;
+      p.lookX = 0;
+      p.lookY = 1;
+      if (this.overheated) {
+        p.eyes = "focus";
+        p.blush = true;
+      }
+    } else if (this.thinking && this.awake) {
+      p.lookY = -1;
+      p.lookX = Math.floor(this.now / 1.6) % 2 === 0 ? 1 : -1;
+    }
+  }
+
+  // Petted, melted, or hot weather.
+  private poseFeelings(p: Pose): void {
+    if (this.petting || this.melt > 0) {
+      p.eyes = "happy";
+      p.blush = true;
+    }
+    if (this.melt > 0) {
+      p.w = 18 + round(this.melt * 6) * 2;
+      p.h = 18 - round(this.melt * 11);
+      p.earDrop = this.melt > 0.5 ? 1 : 0;
+      p.paws = "feet";
+    }
+    if (this.effect?.kind === "hot") p.blush = true;
+  }
+
+  private poseDragged(p: Pose): Pose {
+    p.w = 16;
+    p.h = 21;
+    p.earDrop = 3;
+    // `|| 0` keeps a small leftward speed from giving -0.
+    p.earTilt = Math.max(-2, Math.min(2, Math.trunc(this.dragVX / 250))) || 0;
+    p.eyes = "open";
+    p.lookX = 0;
+    p.lookY = 0;
+    p.mouth = true;
+    p.paws = "dangle";
+    p.shadow = false;
+    return p;
+  }
+
+  private poseOnTrip(p: Pose, trip: Trip): Pose {
+    const ph = ((trip.phase % 4) + 4) % 4;
+    if (trip.kind === "walk") {
+      p.step = ph;
+      p.face = trip.face;
+      p.lookX = trip.face;
+      p.lookY = 0;
+      if (isOdd(ph)) p.dy = -1;
+    } else {
+      p.climb = ph;
+      p.lookY = -1;
+      p.shadow = false;
+    }
+    if (p.eyes === "closed" || p.eyes === "half") p.eyes = "open";
+    return p;
   }
 
   private stepRest(t: number): void {

@@ -158,94 +158,73 @@ function text(v: unknown): string {
   return typeof v === "string" ? v : v === null || v === undefined ? "" : String(v);
 }
 
+// The number a debug aid was given, or null for none or a text that is no number.
+function givenNumber(value: string): number | null {
+  const n = Number(value);
+  return value && Number.isFinite(n) ? n : null;
+}
+
+type DebugAid = (pet: Pet, value: string) => unknown;
+
+// The aids of the `debug` hook message, by its `debug` field; `value` is its value as text.
+const DEBUG_AIDS: Record<string, DebugAid> = {
+  shape: (pet, value) => value && setPref(pet, "shape", value),
+  size: (pet, value) => {
+    // A text that is no number would leave the window without a size.
+    const size = givenNumber(value);
+    if (size !== null) setPref(pet, "size", size);
+  },
+  pref: (pet, value) => {
+    const parsed = value ? parsePrefValue(value) : null;
+    if (parsed) setPref(pet, parsed.key, parsed.value);
+  },
+  "check-update": (pet) => pet.updates.checkUpdate("settings"),
+  "install-update": (pet) => pet.updates.installUpdate(),
+  "open-settings": (pet) => pet.host.openSettings(),
+  // The settings page's own aid: the pane to show, then a dump of its layout.
+  settings: (pet, value) => pet.emit("settings", "settings-debug", value),
+  // As the settings page asks for one ("reset-position"), through the same event.
+  action: (pet, value) => value && pet.emit("pet", "action", { type: value }),
+  "open-play": (pet, value) => pet.host.openPlay(value || "ladder"),
+  trip: (pet, value) => pet.movement.startTrip(value || "walk"),
+  speed: (pet, value) => {
+    // Lets a test see a trip through without waiting for it at the pet's own pace.
+    const speed = givenNumber(value);
+    if (speed !== null && speed >= 1 && speed <= MAX_SPEED) pet.tick.speed = speed;
+  },
+  replaceable: async (pet) => {
+    pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
+  },
+  say: (pet, value) => {
+    // A text of the current table by its key, as the pet would say it.
+    const said = value ? lookupText(value) : undefined;
+    if (!said) return;
+    pet.engine.say(said, SAY_SECONDS);
+    drawFrame(pet);
+  },
+  idle: (pet, value) => {
+    // As if the user had been away that much longer: the pet dozes off without the wait.
+    const seconds = givenNumber(value);
+    if (seconds !== null && seconds >= 0) pet.tick.idleAhead = seconds;
+  },
+  clock: (pet, value) => {
+    const seconds = givenNumber(value);
+    if (seconds !== null) moveClock(pet, seconds);
+  },
+  focus: (pet, value) => {
+    const minutes = value ? Number(value) : FOCUS_MINUTES;
+    if (Number.isInteger(minutes) && minutes > 0) pet.timekeeping.focus(minutes);
+  },
+  "stop-focus": (pet) => pet.timekeeping.stopFocus(),
+  "refresh-weather": (pet) => pet.timekeeping.refreshWeather(false),
+  dump: (pet) => dump(pet),
+  // For the play window's own debug aid.
+  play: (pet, value) => pet.emit("play", "debug", value),
+};
+
 export async function onDebug(pet: Pet, payload: unknown): Promise<void> {
   if (!(await pet.host.debugEnabled())) return;
   const p = (payload !== null && typeof payload === "object" ? payload : {}) as Record<string, unknown>;
-  const value = text(p.value);
-  switch (p.debug) {
-    case "shape":
-      if (value) setPref(pet, "shape", value);
-      break;
-    case "size": {
-      // A text that is no number would leave the window without a size.
-      const size = Number(value);
-      if (value && Number.isFinite(size)) setPref(pet, "size", size);
-      break;
-    }
-    case "pref": {
-      const parsed = value ? parsePrefValue(value) : null;
-      if (parsed) setPref(pet, parsed.key, parsed.value);
-      break;
-    }
-    case "check-update":
-      await pet.updates.checkUpdate("settings");
-      break;
-    case "install-update":
-      await pet.updates.installUpdate();
-      break;
-    case "open-settings":
-      await pet.host.openSettings();
-      break;
-    case "settings":
-      // The settings page's own aid: the pane to show, then a dump of its layout.
-      await pet.emit("settings", "settings-debug", value);
-      break;
-    case "action":
-      // As the settings page asks for one ("reset-position"), through the same event.
-      if (value) await pet.emit("pet", "action", { type: value });
-      break;
-    case "open-play":
-      await pet.host.openPlay(value || "ladder");
-      break;
-    case "trip":
-      await pet.movement.startTrip(value || "walk");
-      break;
-    case "speed": {
-      // Lets a test see a trip through without waiting for it at the pet's own pace.
-      const speed = Number(value);
-      if (value && Number.isFinite(speed) && speed >= 1 && speed <= MAX_SPEED) pet.tick.speed = speed;
-      break;
-    }
-    case "replaceable":
-      pet.updates.errorText = "replaceable=" + String(await pet.host.appReplaceable());
-      break;
-    case "say": {
-      // A text of the current table by its key, as the pet would say it.
-      const said = value ? lookupText(value) : undefined;
-      if (said) {
-        pet.engine.say(said, SAY_SECONDS);
-        drawFrame(pet);
-      }
-      break;
-    }
-    case "idle": {
-      // As if the user had been away that much longer: the pet dozes off without the wait.
-      const seconds = Number(value);
-      if (value && Number.isFinite(seconds) && seconds >= 0) pet.tick.idleAhead = seconds;
-      break;
-    }
-    case "clock": {
-      const seconds = Number(value);
-      if (value && Number.isFinite(seconds)) moveClock(pet, seconds);
-      break;
-    }
-    case "focus": {
-      const minutes = value ? Number(value) : FOCUS_MINUTES;
-      if (Number.isInteger(minutes) && minutes > 0) pet.timekeeping.focus(minutes);
-      break;
-    }
-    case "stop-focus":
-      pet.timekeeping.stopFocus();
-      break;
-    case "refresh-weather":
-      await pet.timekeeping.refreshWeather(false);
-      break;
-    case "dump":
-      await dump(pet);
-      break;
-    case "play":
-      // For the play window's own debug aid.
-      await pet.emit("play", "debug", value);
-      break;
-  }
+  const aid = typeof p.debug === "string" && Object.hasOwn(DEBUG_AIDS, p.debug) ? DEBUG_AIDS[p.debug] : undefined;
+  await aid?.(pet, text(p.value));
 }

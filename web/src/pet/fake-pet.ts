@@ -184,7 +184,7 @@ export function fakeWorld(options: { ratio?: number; inShell?: boolean; random?:
     every: (ms, run) => void world.repeating.push({ every: ms, run }),
     showStage: () => call("show_stage"),
     shiftStage: (x, y) => call("shift_stage", { x, y }),
-    ask: async (body, title) => {
+    ask: async (_body, title) => {
       world.asked.push(title);
       return true;
     },

@@ -29,7 +29,7 @@ export interface Surfaces {
   newMenu(items: NativeItem[]): Promise<number>;
   popup(menu: number): Promise<void>;
   close(rid: number): Promise<void>;
-  newTray(options: { id: string; icon: number; iconAsTemplate: boolean; menu: number; tooltip: string; showMenuOnLeftClick: boolean }): Promise<number>;
+  newTray(options: tray.NewTray): Promise<number>;
   setTrayIcon(tray: number, icon: number): Promise<void>;
   setTrayTemplate(tray: number, asTemplate: boolean): Promise<void>;
   setTrayMenu(tray: number, menu: number): Promise<void>;

@@ -48,9 +48,9 @@ function fakeShell(): FakeShell {
       calls.push(`close ${rid}`);
     },
     newTray: async (o) => (calls.push(`tray ${JSON.stringify(o)}`), next++),
-    setTrayIcon: async (rid, icon) => void calls.push(`set_icon ${icon}`),
-    setTrayTemplate: async (rid, t) => void calls.push(`template ${t}`),
-    setTrayMenu: async (rid, menu) => void calls.push(`set_menu ${menu}`),
+    setTrayIcon: async (_rid, icon) => void calls.push(`set_icon ${icon}`),
+    setTrayTemplate: async (_rid, t) => void calls.push(`template ${t}`),
+    setTrayMenu: async (_rid, menu) => void calls.push(`set_menu ${menu}`),
     registerShortcut: async (a) => {
       if (refuse.has(a)) throw "taken";
       calls.push(`register ${a}`);

@@ -1,6 +1,7 @@
 // The tray facility: the tray icon with its picture, menu and tooltip.
 import { invokeOr } from "../shell-bridge";
 
+/** The arguments of `new`, as every caller writes them (the shell itself reads `id`, `icon`, `menu`, `tooltip`). */
 export interface NewTray {
   id: string;
   icon: number;
