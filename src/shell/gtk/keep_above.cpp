@@ -72,11 +72,13 @@ void keep_above_without_manager(GtkWidget* widget) {
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), nullptr);
 }
 
+// A Wayland compositor's X window manager places X windows itself: the pet stays one of its
+// managed windows there, as the page expects of a window kept put.
 void keep_unfocused_above(GtkWidget* widget) {
   GdkScreen* screen = gtk_widget_get_screen(widget);
   if (!GDK_IS_X11_SCREEN(screen) ||
       g_object_get_data(G_OBJECT(widget), "tovri-kept-above") == nullptr || !manager_runs(screen) ||
-      manager_keeps_above(screen)) {
+      manager_keeps_above(screen) || manager_ignores_moves(screen)) {
     return;
   }
   gtk_widget_realize(widget);
