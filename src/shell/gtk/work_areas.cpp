@@ -30,36 +30,31 @@ struct ScreenFacts {
   std::vector<AreaRect> wm_areas;
 };
 
-std::vector<long> cardinals(Display* display, Window window, Atom property) {
-  std::vector<long> values;
+// A property of 32-bit items of one type (Xlib hands them as long, Window the same size).
+template <typename Item>
+std::vector<Item> property_items(Display* display, Window window, Atom property, Atom item_type,
+                                 long most) {
+  std::vector<Item> items;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, property, 0, 64, False, XA_CARDINAL, &type, &format,
+  if (XGetWindowProperty(display, window, property, 0, most, False, item_type, &type, &format,
                          &count, &after, &data) == Success &&
-      data != nullptr && type == XA_CARDINAL && format == 32) {
-    const auto* longs = reinterpret_cast<const long*>(data);  // Xlib hands 32-bit items as long
-    values.assign(longs, longs + count);
+      data != nullptr && type == item_type && format == 32) {
+    const auto* first = reinterpret_cast<const Item*>(data);
+    items.assign(first, first + count);
   }
   if (data != nullptr) XFree(data);
-  return values;
+  return items;
+}
+
+std::vector<long> cardinals(Display* display, Window window, Atom property) {
+  return property_items<long>(display, window, property, XA_CARDINAL, 64);
 }
 
 std::vector<Window> windows_list(Display* display, Window root, Atom property) {
-  std::vector<Window> windows;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, property, 0, 4096, False, XA_WINDOW, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr && type == XA_WINDOW && format == 32) {
-    const auto* ids = reinterpret_cast<const Window*>(data);
-    windows.assign(ids, ids + count);
-  }
-  if (data != nullptr) XFree(data);
-  return windows;
+  return property_items<Window>(display, root, property, XA_WINDOW, 4096);
 }
 
 std::vector<Window> children_of(Display* display, Window window) {
