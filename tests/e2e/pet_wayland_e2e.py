@@ -33,16 +33,23 @@ SCREEN = (1280, 800)
 NOBODY = 65534
 
 
+def compositor_runtime(prefix):
+    """A private runtime folder for a compositor and the environment it starts in: none of this
+    process's display variables, XDG_RUNTIME_DIR the folder."""
+    run = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(run, 0o700)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+    env["XDG_RUNTIME_DIR"] = run
+    return run, env
+
+
 class Mutter:
     """mutter as a headless Wayland compositor with XWayland on a virtual 1280 × 800 monitor;
     DISPLAY and XAUTHORITY of this process point at its XWayland while it runs."""
 
     def __init__(self):
-        self.run = tempfile.mkdtemp(prefix="tovri-wayland-")
-        os.chmod(self.run, 0o700)
+        self.run, env = compositor_runtime("tovri-wayland-")
         said = os.path.join(self.run, "x11")
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env["XDG_RUNTIME_DIR"] = self.run
         # The command mutter runs once XWayland is up hands its display on, then waits.
         tell = 'env | grep -E "^(DISPLAY|XAUTHORITY)=" > "$1.part" && mv "$1.part" "$1"; exec sleep 86400'
         self.proc = subprocess.Popen(
@@ -154,11 +161,8 @@ class Weston:
     process points at it while it runs. It offers no pointer of a case's own: nothing is dragged."""
 
     def __init__(self):
-        self.run = tempfile.mkdtemp(prefix="tovri-weston-")
-        os.chmod(self.run, 0o700)
+        self.run, env = compositor_runtime("tovri-weston-")
         log = os.path.join(self.run, "log")
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env["XDG_RUNTIME_DIR"] = self.run
         self.proc = subprocess.Popen(
             ["weston", "--backend=headless-backend.so", "--xwayland", f"--socket={WAYLAND_NAME}",
              f"--width={SCREEN[0]}", f"--height={SCREEN[1]}", "--use-pixman", "--debug", f"--log={log}"],

@@ -82,6 +82,11 @@ def pet_window(pet):
     return window_titled(pet, "토브리")
 
 
+def sprite_shift(win):
+    """How far the page draws the sprite from where its window stands (the dump's `win`)."""
+    return win.get("sink") or {"x": 0, "y": 0}
+
+
 def real_matches_page(pet, window, scale, what):
     """Waits until X's geometry of the window is the page's winPos (less the sprite's shift inside
     the window, where the window manager keeps the window on screen) and winW × winH; returns
@@ -93,7 +98,7 @@ def real_matches_page(pet, window, scale, what):
         if "win" not in s:
             return None
         w = s["win"]
-        sink = w.get("sink") or {"x": 0, "y": 0}
+        sink = sprite_shift(w)
         want = (round((w["winPos"]["x"] - sink["x"]) * scale), round((w["winPos"]["y"] - sink["y"]) * scale),
                 round(w["winW"] * scale), round(w["winH"] * scale))
         last.update(real=geometry(window), page=want)
@@ -299,7 +304,7 @@ def visual_rect(pet, window):
         if "win" not in s:
             return None
         w = s["win"]
-        sink = w.get("sink") or {"x": 0, "y": 0}
+        sink = sprite_shift(w)
         x, y, width, height = geometry(window)
         last.update(real=(x, y), sink=sink, page=w["winPos"])
         shown = (x + sink["x"], y + sink["y"])
